@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing need.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri \
+  xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei \
+  libcurl4-openssl-dev nlohmann-json3-dev libidn2-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev python3 openssl curl >/dev/null
