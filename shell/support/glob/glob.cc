@@ -1,0 +1,282 @@
+#include "shell/support/glob/glob.h"
+
+#include <array>
+#include <bit>
+
+namespace orvel {
+namespace {
+
+constexpr std::uint32_t kInvalidBase = 0x110000;  // invalid byte b decodes to kInvalidBase + b
+
+// Decodes one code point at s[i] and advances i; an invalid byte stands for itself.
+std::uint32_t decode(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  std::size_t len = 0;
+  std::uint32_t cp = 0, min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  }
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return kInvalidBase + b0;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return kInvalidBase + b0;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kInvalidBase + b0;
+  }
+  i += len;
+  return cp;
+}
+
+constexpr std::uint32_t ascii_lower(std::uint32_t c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+constexpr std::uint32_t ascii_other_case(std::uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + ('a' - 'A');
+  if (c >= 'a' && c <= 'z') return c - ('a' - 'A');
+  return c;
+}
+
+constexpr char kRecursiveMsg[] = "recursive wildcards must form a single path component";
+
+}  // namespace
+
+std::string GlobError::to_string() const {
+  return "Pattern syntax error near position " + std::to_string(pos) + ": " + msg;
+}
+
+Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
+  Glob g;
+  g.pattern_ = std::string(pattern);
+  std::string literal;
+  bool only_literal = true;
+  auto push = [&](Op op, std::uint32_t arg = 0) { g.steps_.push_back({op, arg}); };
+  auto push_char = [&](std::uint32_t cp, std::string_view bytes) {
+    push(Op::kChar, cp);
+    literal.append(bytes);
+  };
+
+  std::size_t i = 0;
+  const std::size_t n = pattern.size();
+  while (i < n) {
+    if (g.steps_.size() > kMaxSteps) return unexpected(GlobError{i, "pattern is too long"});
+    const char c = pattern[i];
+    if (c == '*') {
+      if (i + 1 < n && pattern[i + 1] == '*') {
+        if (i > 0 && pattern[i - 1] != '/') return unexpected(GlobError{i, kRecursiveMsg});
+        if (i + 2 < n && pattern[i + 2] != '/') return unexpected(GlobError{i, kRecursiveMsg});
+        only_literal = false;
+        if (i + 2 == n) {
+          push(Op::kStarAll);  // "dir/**" or "**": everything below
+          i += 2;
+        } else {
+          push(Op::kSplit, 3);  // "**/": nothing, or any run ending in "/"
+          push(Op::kStarAll);
+          push(Op::kChar, '/');
+          i += 3;
+        }
+      } else {
+        only_literal = false;
+        push(Op::kStar);
+        ++i;
+      }
+    } else if (c == '?') {
+      only_literal = false;
+      push(Op::kAny);
+      ++i;
+    } else if (c == '[') {
+      const std::size_t open = i++;
+      Set set{static_cast<std::uint32_t>(g.ranges_.size()), 0, false};
+      if (i < n && pattern[i] == '!') {
+        set.negated = true;
+        ++i;
+      }
+      bool first = true;
+      for (;;) {
+        if (i >= n) return unexpected(GlobError{open, "unclosed character class"});
+        if (pattern[i] == ']' && !first) break;
+        first = false;
+        const std::size_t lo_pos = i;
+        const std::uint32_t lo = decode(pattern, i);
+        std::uint32_t hi = lo;
+        if (i + 1 < n && pattern[i] == '-' && pattern[i + 1] != ']') {
+          ++i;
+          hi = decode(pattern, i);
+          if (hi < lo) return unexpected(GlobError{lo_pos, "invalid range in character class"});
+        }
+        g.ranges_.push_back({lo, hi});
+        ++set.count;
+      }
+      const std::size_t close = i++;
+      const Range& r = g.ranges_[set.first];
+      if (!set.negated && set.count == 1 && r.lo == r.hi && r.lo != '/' && r.lo != '.') {
+        // A bracketed single character ("[*]") is a plain literal.
+        std::size_t k = open + 1;
+        push_char(r.lo, pattern.substr(k, close - k));
+        g.ranges_.pop_back();
+      } else {
+        only_literal = false;
+        push(Op::kSet, static_cast<std::uint32_t>(g.sets_.size()));
+        g.sets_.push_back(set);
+      }
+    } else {
+      const std::size_t start = i;
+      const std::uint32_t cp = decode(pattern, i);
+      push_char(cp, pattern.substr(start, i - start));
+    }
+  }
+  if (g.steps_.size() > kMaxSteps) return unexpected(GlobError{n, "pattern is too long"});
+  if (only_literal) {
+    g.literal_ = true;
+    g.pattern_literal_ = std::move(literal);
+  }
+  return g;
+}
+
+bool Glob::literal_matches(std::string_view text, bool fold) const {
+  const std::string& lit = pattern_literal_;
+  if (text.size() != lit.size()) return false;
+  if (!fold) return text == lit;
+  for (std::size_t k = 0; k < lit.size(); ++k) {
+    if (ascii_lower(static_cast<unsigned char>(text[k])) !=
+        ascii_lower(static_cast<unsigned char>(lit[k])))
+      return false;
+  }
+  return true;
+}
+
+bool Glob::set_contains(const Set& set, std::uint32_t c, bool fold) const {
+  const std::uint32_t alt = fold ? ascii_other_case(c) : c;
+  bool in = false;
+  for (std::uint32_t k = 0; k < set.count && !in; ++k) {
+    const Range& r = ranges_[set.first + k];
+    in = (c >= r.lo && c <= r.hi) || (alt >= r.lo && alt <= r.hi);
+  }
+  return in != set.negated;
+}
+
+bool Glob::matches(std::string_view text, const GlobOptions& opts) const {
+  const bool fold = !opts.case_sensitive;
+  if (literal_) return literal_matches(text, fold);
+
+  // Breadth-first simulation of the step program: one bit per step, the
+  // bit after the last step means "accepted". Forward jumps only, so the
+  // closure is a single ascending sweep.
+  constexpr std::size_t kWords = (kMaxSteps + 1 + 63) / 64;
+  std::array<std::uint64_t, kWords> buf_a, buf_b;
+  std::uint64_t* cur = buf_a.data();
+  std::uint64_t* next = buf_b.data();
+  const std::size_t n = steps_.size();
+  const std::size_t words = (n + 1 + 63) / 64;
+
+  auto closure = [&](std::uint64_t* set) {
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t bits = set[w];
+      while (bits != 0) {
+        const std::size_t s = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        if (s >= n) break;
+        const Step& st = steps_[s];
+        auto add = [&](std::size_t t) {
+          const std::uint64_t bit = std::uint64_t{1} << (t % 64);
+          set[t / 64] |= bit;
+          if (t / 64 == w) bits |= bit;
+        };
+        if (st.op == Op::kStar || st.op == Op::kStarAll) {
+          add(s + 1);
+        } else if (st.op == Op::kSplit) {
+          add(s + 1);
+          add(s + st.arg);
+        }
+      }
+    }
+  };
+
+  for (std::size_t w = 0; w < words; ++w) cur[w] = 0;
+  cur[0] = 1;
+  closure(cur);
+
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const bool leading_dot = text[i] == '.' && (i == 0 || text[i - 1] == '/');
+    const std::uint32_t c = decode(text, i);
+    const bool sep = c == '/';
+    const bool dot_blocked = leading_dot && opts.require_literal_leading_dot;
+    const bool wild_ok = !dot_blocked && !(sep && opts.require_literal_separator);
+    bool any = false;
+    for (std::size_t w = 0; w < words; ++w) next[w] = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t bits = cur[w];
+      while (bits != 0) {
+        const std::size_t s = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        if (s >= n) break;
+        const Step& st = steps_[s];
+        std::size_t to = s + 1;
+        bool ok = false;
+        switch (st.op) {
+          case Op::kChar:
+            ok = fold ? ascii_lower(c) == ascii_lower(st.arg) : c == st.arg;
+            break;
+          case Op::kAny:
+            ok = wild_ok;
+            break;
+          case Op::kSet:
+            ok = wild_ok && set_contains(sets_[st.arg], c, fold);
+            break;
+          case Op::kStar:
+            ok = opts.require_literal_separator ? wild_ok : !dot_blocked;
+            to = s;
+            break;
+          case Op::kStarAll:
+            ok = !dot_blocked;
+            to = s;
+            break;
+          case Op::kSplit:
+            break;
+        }
+        if (ok) {
+          next[to / 64] |= std::uint64_t{1} << (to % 64);
+          any = true;
+        }
+      }
+    }
+    if (!any) return false;
+    closure(next);
+    std::swap(cur, next);
+  }
+  return (cur[n / 64] >> (n % 64)) & 1;
+}
+
+std::string Glob::escape(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace orvel
