@@ -1,0 +1,409 @@
+#include "shell/platform/headless/headless_platform.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+namespace orvel::platform {
+
+// ---- HeadlessSchemeRequest ------------------------------------------------------------------
+
+HeadlessSchemeRequest::HeadlessSchemeRequest(HeadlessPlatform* owner, WebViewId webview,
+                                             std::string method, std::string uri,
+                                             HeaderList headers, std::vector<std::uint8_t> body)
+    : owner_(owner),
+      webview_(webview),
+      method_(std::move(method)),
+      uri_(std::move(uri)),
+      headers_(std::move(headers)),
+      body_(std::move(body)) {}
+
+std::vector<std::uint8_t> HeadlessSchemeRequest::take_body() { return std::move(body_); }
+
+void HeadlessSchemeRequest::finish(int status, HeaderList headers, std::vector<std::uint8_t> body) {
+  {
+    std::lock_guard lock(mu_);
+    ++finish_count_;
+    if (called_) return;  // at most once
+    called_ = true;
+  }
+  if (owner_->on_main_thread()) {
+    deliver(status, std::move(headers), std::move(body));
+    return;
+  }
+  // The queued work keeps the request alive until the main thread has delivered the answer.
+  owner_->post_to_main(
+      [self = shared_from_this(), status, h = std::move(headers), b = std::move(body)]() mutable {
+        self->deliver(status, std::move(h), std::move(b));
+      });
+}
+
+void HeadlessSchemeRequest::deliver(int status, HeaderList headers,
+                                    std::vector<std::uint8_t> body) {
+  const bool alive = owner_->webview_exists(webview_);
+  std::lock_guard lock(mu_);
+  if (cancelled_ || !alive) {
+    dropped_ = true;
+  } else {
+    finished_ = true;
+    status_ = status;
+    response_headers_ = std::move(headers);
+    response_body_ = std::move(body);
+  }
+  cv_.notify_all();
+}
+
+void HeadlessSchemeRequest::cancel() {
+  std::lock_guard lock(mu_);
+  cancelled_ = true;
+}
+
+bool HeadlessSchemeRequest::finished() const {
+  std::lock_guard lock(mu_);
+  return finished_;
+}
+
+bool HeadlessSchemeRequest::dropped() const {
+  std::lock_guard lock(mu_);
+  return dropped_;
+}
+
+int HeadlessSchemeRequest::finish_count() const {
+  std::lock_guard lock(mu_);
+  return finish_count_;
+}
+
+int HeadlessSchemeRequest::status() const {
+  std::lock_guard lock(mu_);
+  return status_;
+}
+
+HeaderList HeadlessSchemeRequest::response_headers() const {
+  std::lock_guard lock(mu_);
+  return response_headers_;
+}
+
+std::vector<std::uint8_t> HeadlessSchemeRequest::response_body() const {
+  std::lock_guard lock(mu_);
+  return response_body_;
+}
+
+std::string HeadlessSchemeRequest::response_text() const {
+  std::lock_guard lock(mu_);
+  return std::string(response_body_.begin(), response_body_.end());
+}
+
+std::optional<std::string> HeadlessSchemeRequest::response_header(const std::string& name) const {
+  std::lock_guard lock(mu_);
+  for (const auto& [key, value] : response_headers_) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+bool HeadlessSchemeRequest::wait(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, timeout, [this] { return finished_ || dropped_; });
+}
+
+// ---- HeadlessPlatform -----------------------------------------------------------------------
+
+HeadlessPlatform::HeadlessPlatform() : main_thread_(std::this_thread::get_id()) {}
+
+bool HeadlessPlatform::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+void HeadlessPlatform::register_scheme(const std::string& scheme, bool secure,
+                                       SchemeHandler handler) {
+  scheme_handlers_[scheme] = std::move(handler);
+  schemes_.emplace_back(scheme, secure);
+}
+
+void HeadlessPlatform::register_message_handler(const std::string& name, MessageHandler handler) {
+  message_handlers_[name] = std::move(handler);
+}
+
+void HeadlessPlatform::allow_tls_certificate(const std::string& pem_path, const std::string& host) {
+  tls_allowed_.emplace_back(pem_path, host);
+}
+
+Status<> HeadlessPlatform::allow_tls_certificate_pem(const std::string& pem_text,
+                                                     const std::string& host) {
+  if (pem_text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return unexpected(std::string("no certificate in the PEM text"));
+  }
+  tls_allowed_.emplace_back(pem_text, host);
+  return Ok{};
+}
+
+void HeadlessPlatform::set_callbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+Expected<WindowId> HeadlessPlatform::create_window(const WindowSpec& spec) {
+  if (spec.width <= 0 || spec.height <= 0) {
+    return unexpected(std::string("window size must be positive"));
+  }
+  const WindowId id = next_id_++;
+  windows_[id] = WindowRecord{spec, true, false, false, false, {}};
+  return id;
+}
+
+Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebViewSpec& spec) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive) {
+    return unexpected(std::string("no such window"));
+  }
+  const WebViewId id = next_id_++;
+  WebViewRecord record;
+  record.window = window;
+  record.spec = spec;
+  if (!spec.url.empty()) record.history.push_back(spec.url);
+  webviews_[id] = std::move(record);
+  it->second.webviews.push_back(id);
+  return id;
+}
+
+void HeadlessPlatform::close_window(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive) return;
+  if (callbacks_.on_close_requested) {
+    callbacks_.on_close_requested(window);
+  } else {
+    destroy_window(window);
+  }
+}
+
+void HeadlessPlatform::destroy_window(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive) return;
+  it->second.alive = false;
+  for (WebViewId view : it->second.webviews) webviews_[view].alive = false;
+  if (callbacks_.on_window_destroyed) callbacks_.on_window_destroyed(window);
+}
+
+void HeadlessPlatform::set_menu_bar(const MenuSpec& menu) { menu_ = menu; }
+
+void HeadlessPlatform::evaluate_script(WebViewId webview, const std::string& script) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end() || !it->second.alive) return;
+  it->second.evaluated.push_back(script);
+}
+
+void HeadlessPlatform::go_back(WebViewId webview) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end() || !it->second.alive || it->second.index == 0) return;
+  --it->second.index;
+}
+
+void HeadlessPlatform::go_forward(WebViewId webview) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end() || !it->second.alive) return;
+  if (it->second.index + 1 < it->second.history.size()) ++it->second.index;
+}
+
+std::string HeadlessPlatform::webview_url(WebViewId webview) const {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end() || !it->second.alive || it->second.history.empty()) return {};
+  return it->second.history[it->second.index];
+}
+
+bool HeadlessPlatform::webview_exists(WebViewId webview) const {
+  auto it = webviews_.find(webview);
+  return it != webviews_.end() && it->second.alive;
+}
+
+Status<> HeadlessPlatform::open_with_system(const std::string& url_or_path) {
+  if (open_error_) return unexpected(*open_error_);
+  opened_.push_back(url_or_path);
+  return Ok{};
+}
+
+void HeadlessPlatform::set_clipboard_text(const std::string& text) { clipboard_ = text; }
+
+std::optional<std::string> HeadlessPlatform::clipboard_text() { return clipboard_; }
+
+int HeadlessPlatform::message_dialog(const std::string& title, const std::string& message,
+                                     DialogKind kind, DialogButtons buttons) {
+  dialogs_.push_back(DialogRecord{title, message, kind, buttons});
+  if (dialog_responses_.empty()) return 0;
+  const int response = dialog_responses_.front();
+  dialog_responses_.pop_front();
+  return response;
+}
+
+bool HeadlessPlatform::take_one(std::function<void()>& fn, bool wait) {
+  std::unique_lock lock(queue_mu_);
+  if (wait) queue_cv_.wait(lock, [this] { return !queue_.empty() || quit_requested_; });
+  if (queue_.empty() || (wait && quit_requested_)) return false;
+  fn = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::run() {
+  running_ = true;
+  std::function<void()> fn;
+  while (take_one(fn, true)) {
+    fn();
+    fn = nullptr;
+  }
+  running_ = false;
+}
+
+void HeadlessPlatform::quit(int code) {
+  exit_code_ = code;
+  std::lock_guard lock(queue_mu_);
+  quit_requested_ = true;
+  queue_cv_.notify_all();
+}
+
+void HeadlessPlatform::post_to_main(std::function<void()> fn) {
+  std::lock_guard lock(queue_mu_);
+  queue_.push_back(std::move(fn));
+  queue_cv_.notify_all();
+}
+
+std::size_t HeadlessPlatform::run_pending() {
+  std::size_t count = 0;
+  std::function<void()> fn;
+  while (take_one(fn, false)) {
+    fn();
+    fn = nullptr;
+    ++count;
+  }
+  return count;
+}
+
+// ---- test helpers ---------------------------------------------------------------------------
+
+std::shared_ptr<HeadlessSchemeRequest> HeadlessPlatform::inject_scheme_request(
+    WebViewId webview, const std::string& method, const std::string& uri, HeaderList headers,
+    std::vector<std::uint8_t> body) {
+  const auto colon = uri.find(':');
+  if (colon == std::string::npos) return nullptr;
+  auto handler = scheme_handlers_.find(uri.substr(0, colon));
+  if (handler == scheme_handlers_.end()) return nullptr;
+  auto request = std::make_shared<HeadlessSchemeRequest>(this, webview, method, uri,
+                                                         std::move(headers), std::move(body));
+  handler->second(request);
+  return request;
+}
+
+bool HeadlessPlatform::post_message(const std::string& handler, WebViewId webview,
+                                    std::string frame_url, bool main_frame,
+                                    std::optional<std::string> text) {
+  auto it = message_handlers_.find(handler);
+  if (it == message_handlers_.end() || !webview_exists(webview)) return false;
+  it->second(ScriptMessage{webview, std::move(frame_url), main_frame, std::move(text)});
+  return true;
+}
+
+void HeadlessPlatform::press_nav_button(const NavButtonEvent& event) {
+  if (!webview_exists(event.webview)) return;
+  if (callbacks_.on_nav_button) {
+    callbacks_.on_nav_button(event.webview, event.button, event.pressed, event.x, event.y);
+  }
+  if (callbacks_.on_nav_button_event) callbacks_.on_nav_button_event(event);
+}
+
+namespace {
+
+const MenuItemSpec* find_item(const std::vector<MenuItemSpec>& items, const std::string& id) {
+  for (const auto& item : items) {
+    if (!item.separator && item.id == id) return &item;
+    if (const MenuItemSpec* found = find_item(item.submenu, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool HeadlessPlatform::activate_menu_item(const std::string& id, WindowId window) {
+  if (!menu_) return false;
+  const MenuItemSpec* item = find_item(menu_->menus, id);
+  if (item == nullptr || !item->enabled || item->is_submenu || !item->submenu.empty()) {
+    return false;
+  }
+  apply_menu_action(*item, window);
+  return true;
+}
+
+void HeadlessPlatform::apply_menu_action(const MenuItemSpec& item, WindowId window) {
+  auto win = windows_.find(window);
+  const bool has_window = win != windows_.end() && win->second.alive;
+  auto edit = [&](const char* command) {
+    if (!has_window || win->second.webviews.empty()) return;
+    webviews_[win->second.webviews.front()].editing.emplace_back(command);
+  };
+  switch (item.action) {
+    case MenuAction::None:
+    case MenuAction::Services:
+    case MenuAction::HideOthers:
+      break;
+    case MenuAction::Custom:
+      if (callbacks_.on_menu) callbacks_.on_menu(item.id);
+      break;
+    case MenuAction::About:
+      about_shown_ = true;
+      break;
+    case MenuAction::Hide:
+      for (auto& [id, record] : windows_) record.minimized = record.alive;
+      break;
+    case MenuAction::Quit:
+      if (callbacks_.on_quit) {
+        callbacks_.on_quit();
+      } else {
+        quit(0);
+      }
+      break;
+    case MenuAction::CloseWindow:
+      close_window(window);
+      break;
+    case MenuAction::Undo:
+      edit("Undo");
+      break;
+    case MenuAction::Redo:
+      edit("Redo");
+      break;
+    case MenuAction::Cut:
+      edit("Cut");
+      break;
+    case MenuAction::Copy:
+      edit("Copy");
+      break;
+    case MenuAction::Paste:
+      edit("Paste");
+      break;
+    case MenuAction::SelectAll:
+      edit("SelectAll");
+      break;
+    case MenuAction::ToggleFullScreen:
+      if (has_window) win->second.fullscreen = !win->second.fullscreen;
+      break;
+    case MenuAction::Minimize:
+      if (has_window) win->second.minimized = true;
+      break;
+    case MenuAction::Zoom:
+      if (has_window) win->second.maximized = !win->second.maximized;
+      break;
+  }
+}
+
+void HeadlessPlatform::navigate(WebViewId webview, const std::string& url) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end() || !it->second.alive) return;
+  auto& record = it->second;
+  if (!record.history.empty()) record.history.resize(record.index + 1);
+  record.history.push_back(url);
+  record.index = record.history.size() - 1;
+}
+
+const HeadlessPlatform::WindowRecord* HeadlessPlatform::window(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+const HeadlessPlatform::WebViewRecord* HeadlessPlatform::webview(WebViewId id) const {
+  auto it = webviews_.find(id);
+  return it == webviews_.end() ? nullptr : &it->second;
+}
+
+}  // namespace orvel::platform

@@ -1,0 +1,205 @@
+// The platform without a display, for unit tests. It records what the shell asks of it
+// (windows, web views, scripts, menu bar, clipboard, opened URLs, dialogs) and lets a test play
+// the web view's part: scheme requests, script messages, mouse buttons and menu activations are
+// injected through the public helpers below.
+//
+// Threads: like the real platform, everything runs on the thread that calls run() or
+// run_pending() ("main"), except post_to_main and SchemeRequest::finish, which are thread-safe.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "shell/platform/platform.h"
+
+namespace orvel::platform {
+
+class HeadlessPlatform;
+
+// A scheme request made by a test. The handler answers through finish(): on the main thread the
+// answer is delivered at once, from another thread it is posted to the main queue (deliver it
+// with run_pending()), and it is dropped when the request was cancelled or the web view is gone
+// by then. The test reads the answer with the accessors, which are thread-safe. The request must
+// not be finished after its platform is gone.
+class HeadlessSchemeRequest final : public SchemeRequest,
+                                    public std::enable_shared_from_this<HeadlessSchemeRequest> {
+ public:
+  HeadlessSchemeRequest(HeadlessPlatform* owner, WebViewId webview, std::string method,
+                        std::string uri, HeaderList headers, std::vector<std::uint8_t> body);
+
+  WebViewId webview() const override { return webview_; }
+  const std::string& method() const override { return method_; }
+  const std::string& uri() const override { return uri_; }
+  const HeaderList& headers() const override { return headers_; }
+  std::vector<std::uint8_t> take_body() override;
+  void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) override;
+
+  // Like the web view cancelling the request (navigation): a later finish() is dropped.
+  void cancel();
+
+  bool finished() const;  // answered and delivered
+  bool dropped() const;   // answered after cancel or after the web view went away
+  int finish_count() const;
+  int status() const;
+  HeaderList response_headers() const;
+  std::vector<std::uint8_t> response_body() const;
+  std::string response_text() const;
+  // The first response header of that name (case-insensitive), if any.
+  std::optional<std::string> response_header(const std::string& name) const;
+  // Blocks until finish() was called or the timeout passes; true when it was.
+  bool wait(std::chrono::milliseconds timeout) const;
+
+ private:
+  void deliver(int status, HeaderList headers, std::vector<std::uint8_t> body);
+
+  HeadlessPlatform* owner_;
+  WebViewId webview_;
+  std::string method_;
+  std::string uri_;
+  HeaderList headers_;
+  std::vector<std::uint8_t> body_;
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  bool cancelled_ = false;
+  bool called_ = false;  // finish() was called
+  bool finished_ = false;
+  bool dropped_ = false;
+  int finish_count_ = 0;
+  int status_ = 0;
+  HeaderList response_headers_;
+  std::vector<std::uint8_t> response_body_;
+};
+
+class HeadlessPlatform final : public Platform {
+ public:
+  struct WindowRecord {
+    WindowSpec spec;
+    bool alive = true;
+    bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    std::vector<WebViewId> webviews;
+  };
+  struct WebViewRecord {
+    WindowId window = 0;
+    WebViewSpec spec;
+    bool alive = true;
+    std::vector<std::string> history;  // loaded URLs; index points at the current one
+    std::size_t index = 0;
+    std::vector<std::string> evaluated;  // scripts, in order
+    std::vector<std::string> editing;    // editing commands from the menu ("Copy", ...)
+  };
+  struct DialogRecord {
+    std::string title;
+    std::string message;
+    DialogKind kind;
+    DialogButtons buttons;
+  };
+
+  HeadlessPlatform();
+
+  // True on the thread that created the platform.
+  bool on_main_thread() const;
+
+  // ---- Platform ----
+  void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) override;
+  void register_message_handler(const std::string& name, MessageHandler handler) override;
+  void allow_tls_certificate(const std::string& pem_path, const std::string& host) override;
+  Status<> allow_tls_certificate_pem(const std::string& pem_text, const std::string& host) override;
+  void set_callbacks(Callbacks callbacks) override;
+  Expected<WindowId> create_window(const WindowSpec& spec) override;
+  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) override;
+  void close_window(WindowId window) override;
+  void destroy_window(WindowId window) override;
+  void set_menu_bar(const MenuSpec& menu) override;
+  void evaluate_script(WebViewId webview, const std::string& script) override;
+  void go_back(WebViewId webview) override;
+  void go_forward(WebViewId webview) override;
+  std::string webview_url(WebViewId webview) const override;
+  bool webview_exists(WebViewId webview) const override;
+  Status<> open_with_system(const std::string& url_or_path) override;
+  void set_clipboard_text(const std::string& text) override;
+  std::optional<std::string> clipboard_text() override;
+  int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
+                     DialogButtons buttons) override;
+  void run() override;
+  void quit(int code) override;
+  int exit_code() const override { return exit_code_; }
+  void post_to_main(std::function<void()> fn) override;
+
+  // ---- what a test plays ----
+  // Calls the handler registered for the URI's scheme; nullptr when none is registered.
+  std::shared_ptr<HeadlessSchemeRequest> inject_scheme_request(WebViewId webview,
+                                                               const std::string& method,
+                                                               const std::string& uri,
+                                                               HeaderList headers = {},
+                                                               std::vector<std::uint8_t> body = {});
+  // Delivers a script message to the handler of that name; false when none is registered or
+  // the web view does not exist.
+  bool post_message(const std::string& handler, WebViewId webview, std::string frame_url,
+                    bool main_frame, std::optional<std::string> text);
+  // A back (3) or forward (4) mouse button event over a web view.
+  void press_nav_button(const NavButtonEvent& event);
+  // Activates the menu bar item with this id as if chosen in the given window; false when no
+  // such item exists or it is disabled.
+  bool activate_menu_item(const std::string& id, WindowId window);
+  // A navigation of the web view (a new history entry, forward entries dropped).
+  void navigate(WebViewId webview, const std::string& url);
+  // Runs the queued work, including work queued meanwhile; returns how much ran.
+  std::size_t run_pending();
+  // The next answers of message_dialog (otherwise 0).
+  void push_dialog_response(int response) { dialog_responses_.push_back(response); }
+  // Makes open_with_system fail with this text (nullopt: succeed again).
+  void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
+
+  // ---- what a test reads ----
+  const std::map<WindowId, WindowRecord>& windows() const { return windows_; }
+  const std::map<WebViewId, WebViewRecord>& webviews() const { return webviews_; }
+  const WindowRecord* window(WindowId id) const;
+  const WebViewRecord* webview(WebViewId id) const;
+  const std::optional<MenuSpec>& menu_bar() const { return menu_; }
+  const std::vector<std::string>& opened() const { return opened_; }
+  const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
+  const std::vector<std::pair<std::string, bool>>& schemes() const { return schemes_; }
+  const std::vector<std::pair<std::string, std::string>>& tls_allowed() const {
+    return tls_allowed_;
+  }
+  bool running() const { return running_; }
+  bool quit_requested() const { return quit_requested_; }
+  bool about_shown() const { return about_shown_; }
+
+ private:
+  bool take_one(std::function<void()>& fn, bool wait);
+  void apply_menu_action(const MenuItemSpec& item, WindowId window);
+
+  std::map<std::string, SchemeHandler> scheme_handlers_;
+  std::vector<std::pair<std::string, bool>> schemes_;
+  std::map<std::string, MessageHandler> message_handlers_;
+  std::vector<std::pair<std::string, std::string>> tls_allowed_;
+  Callbacks callbacks_;
+  std::map<WindowId, WindowRecord> windows_;
+  std::map<WebViewId, WebViewRecord> webviews_;
+  std::uint64_t next_id_ = 1;
+  std::optional<MenuSpec> menu_;
+  std::optional<std::string> clipboard_;
+  std::vector<std::string> opened_;
+  std::optional<std::string> open_error_;
+  std::vector<DialogRecord> dialogs_;
+  std::deque<int> dialog_responses_;
+  bool about_shown_ = false;
+
+  std::thread::id main_thread_;
+  std::mutex queue_mu_;
+  std::condition_variable queue_cv_;
+  std::deque<std::function<void()>> queue_;
+  bool quit_requested_ = false;  // guarded by queue_mu_ once run() started
+  bool running_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace orvel::platform

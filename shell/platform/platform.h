@@ -1,0 +1,195 @@
+// The one interface between the shell and the windowing system. Nothing above this layer sees
+// a GTK or WebKit type; nothing in it knows a command. Two implementations: gtk/ (GTK 3 +
+// WebKitGTK 4.1, used by the program) and headless/ (unit tests, no display).
+//
+// Threads: every method runs on the main thread, except post_to_main and
+// SchemeRequest::finish, which may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/support/base/expected.h"
+
+namespace orvel::platform {
+
+using WindowId = std::uint64_t;
+using WebViewId = std::uint64_t;
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// ---- menus ---------------------------------------------------------------------------------
+
+enum class MenuAction {
+  None,
+  Custom,  // reported through MenuSpec::on_activate with the item's id
+  About,
+  Services,
+  Hide,
+  HideOthers,
+  Quit,
+  CloseWindow,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullScreen,
+  Minimize,
+  Zoom,
+};
+
+struct MenuItemSpec {
+  std::string id;
+  std::string text;         // "&" marks the mnemonic, "&&" is a literal "&"
+  std::string accelerator;  // e.g. "Cmd+Shift+Z"; Cmd maps to Ctrl here
+  MenuAction action = MenuAction::None;
+  bool separator = false;
+  bool enabled = true;
+  std::vector<MenuItemSpec> submenu;  // non-empty or is_submenu: a submenu
+  bool is_submenu = false;
+};
+
+// What the About item shows.
+struct AboutInfo {
+  std::string name;
+  std::string version;
+};
+
+struct MenuSpec {
+  std::vector<MenuItemSpec> menus;  // top-level submenus, left to right
+  AboutInfo about;
+};
+
+// ---- windows and web views -----------------------------------------------------------------
+
+struct WindowSpec {
+  std::string label;
+  std::string title;
+  int width = 800;  // content size, logical pixels
+  int height = 600;
+  bool center = false;
+  bool resizable = true;
+  bool visible = true;
+  bool focus = true;
+  bool decorations = true;
+  bool drag_drop = false;  // file drag-and-drop handler on the web view
+};
+
+struct WebViewSpec {
+  std::string label;
+  std::string url;                        // loaded once the view exists
+  std::vector<std::string> user_scripts;  // at document start, main frame only, in order
+  bool automation = false;
+};
+
+// One request on a custom URL scheme. finish() may be called from any thread, at most once;
+// the answer is dropped when the request was cancelled or its web view is gone.
+class SchemeRequest {
+ public:
+  virtual ~SchemeRequest() = default;
+  virtual WebViewId webview() const = 0;
+  virtual const std::string& method() const = 0;
+  virtual const std::string& uri() const = 0;
+  virtual const HeaderList& headers() const = 0;
+  // The request body, read whole; moved out once.
+  virtual std::vector<std::uint8_t> take_body() = 0;
+  virtual void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) = 0;
+};
+
+using SchemeHandler = std::function<void(std::shared_ptr<SchemeRequest>)>;
+
+// A script message posted by a page: the web view, the URL of the frame that posted it (empty
+// when it cannot be known), whether that frame is the main frame, and the message text (absent
+// when the page posted something other than a string).
+struct ScriptMessage {
+  WebViewId webview = 0;
+  std::string frame_url;
+  bool main_frame = false;
+  std::optional<std::string> text;
+};
+using MessageHandler = std::function<void(const ScriptMessage&)>;
+
+enum class DialogKind { Info, Warning, Error };
+// message_dialog answers the index of the chosen button in the order the name lists them
+// (OkCancel: 0 Ok, 1 Cancel; YesNoCancel: 0 Yes, 1 No, 2 Cancel). A dialog dismissed without a
+// choice answers its last button (Ok for Ok alone).
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// A press or release of the back (3) or forward (4) mouse button over a web view.
+struct NavButtonEvent {
+  WebViewId webview = 0;
+  int button = 3;
+  bool pressed = true;
+  double x = 0;  // in the web view, logical pixels
+  double y = 0;
+  unsigned buttons = 0;  // buttons held after the event, as the DOM counts them (1, 2, 4, 8, 16)
+  int click_count = 1;
+  bool ctrl = false;
+  bool meta = false;  // the Super key here
+  bool shift = false;
+  bool alt = false;
+};
+
+struct Callbacks {
+  std::function<void(WindowId)> on_close_requested;  // default: close the window
+  std::function<void(WindowId)> on_window_destroyed;
+  std::function<void()> on_quit;  // Quit from the menu: exit handling, then the loop stops
+  std::function<void(const std::string& id)> on_menu;
+  // Buttons 3 and 4 of the mouse (back and forward); pressed=false on release.
+  std::function<void(WebViewId, int button, bool pressed, double x, double y)> on_nav_button;
+  // The same event with the held buttons, click count and modifier keys; both are called
+  // when both are set.
+  std::function<void(const NavButtonEvent&)> on_nav_button_event;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Registers a URL scheme for every web view created afterwards. Secure schemes are
+  // reachable from https pages.
+  virtual void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) = 0;
+  virtual void register_message_handler(const std::string& name, MessageHandler handler) = 0;
+  // Accepts one PEM certificate for one host (test builds only).
+  virtual void allow_tls_certificate(const std::string& pem_path, const std::string& host) = 0;
+  // The same with the certificate given as PEM text; fails when the text holds none.
+  virtual Status<> allow_tls_certificate_pem(const std::string& pem_text,
+                                             const std::string& host) = 0;
+  virtual void set_callbacks(Callbacks callbacks) = 0;
+
+  virtual Expected<WindowId> create_window(const WindowSpec& spec) = 0;
+  virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) = 0;
+  virtual void close_window(WindowId window) = 0;    // raises the close request
+  virtual void destroy_window(WindowId window) = 0;  // no request
+  virtual void set_menu_bar(const MenuSpec& menu) = 0;
+  virtual void evaluate_script(WebViewId webview, const std::string& script) = 0;
+  virtual void go_back(WebViewId webview) = 0;
+  virtual void go_forward(WebViewId webview) = 0;
+  virtual std::string webview_url(WebViewId webview) const = 0;
+  virtual bool webview_exists(WebViewId webview) const = 0;
+
+  // System services.
+  virtual Status<> open_with_system(const std::string& url_or_path) = 0;
+  virtual void set_clipboard_text(const std::string& text) = 0;
+  virtual std::optional<std::string> clipboard_text() = 0;
+  virtual int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
+                             DialogButtons buttons) = 0;
+
+  // Event loop.
+  virtual void run() = 0;             // until quit()
+  virtual void quit(int code) = 0;    // stop the loop; run() then returns
+  virtual int exit_code() const = 0;  // the code given to quit()
+  // Thread-safe: runs fn on the main thread, soon.
+  virtual void post_to_main(std::function<void()> fn) = 0;
+};
+
+// The real platform for this system (GTK + WebKitGTK). Fails when no display can be opened.
+Expected<std::unique_ptr<Platform>> create_system_platform();
+
+}  // namespace orvel::platform

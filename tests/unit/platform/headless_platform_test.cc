@@ -1,0 +1,251 @@
+#include "shell/platform/headless/headless_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace orvel::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct Fixture : ::testing::Test {
+  HeadlessPlatform p;
+  WindowId window = 0;
+  WebViewId view = 0;
+
+  void SetUp() override {
+    WindowSpec ws;
+    ws.label = "main";
+    ws.title = "t";
+    window = p.create_window(ws).value();
+    WebViewSpec vs;
+    vs.label = "main";
+    vs.url = "https://example.test/a";
+    vs.user_scripts = {"one", "two"};
+    view = p.create_webview(window, vs).value();
+  }
+};
+
+TEST_F(Fixture, RecordsWindowsAndWebViews) {
+  ASSERT_NE(p.window(window), nullptr);
+  EXPECT_EQ(p.window(window)->spec.label, "main");
+  ASSERT_NE(p.webview(view), nullptr);
+  EXPECT_EQ(p.webview(view)->window, window);
+  EXPECT_EQ(p.webview(view)->spec.user_scripts, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(p.webview_url(view), "https://example.test/a");
+  EXPECT_FALSE(p.create_webview(window + 100, {}).has_value());
+  WindowSpec bad;
+  bad.width = 0;
+  EXPECT_FALSE(p.create_window(bad).has_value());
+}
+
+TEST_F(Fixture, SchemeRequestFinishedOnMainThreadIsDeliveredAtOnce) {
+  std::shared_ptr<SchemeRequest> seen;
+  p.register_scheme("ipc", true, [&](std::shared_ptr<SchemeRequest> r) { seen = r; });
+  auto req = p.inject_scheme_request(view, "POST", "ipc://localhost/cmd",
+                                     {{"Content-Type", "application/json"}}, bytes("{\"a\":1}"));
+  ASSERT_NE(req, nullptr);
+  ASSERT_EQ(seen, req);
+  EXPECT_EQ(seen->method(), "POST");
+  EXPECT_EQ(seen->uri(), "ipc://localhost/cmd");
+  EXPECT_EQ(seen->webview(), view);
+  EXPECT_EQ(seen->take_body(), bytes("{\"a\":1}"));
+  EXPECT_TRUE(seen->take_body().empty());  // moved out once
+  seen->finish(200, {{"Orvel-Response", "ok"}}, bytes("null"));
+  seen->finish(500, {}, bytes("second"));  // ignored
+  EXPECT_TRUE(req->finished());
+  EXPECT_EQ(req->status(), 200);
+  EXPECT_EQ(req->response_text(), "null");
+  EXPECT_EQ(req->response_header("orvel-response"), "ok");
+  EXPECT_EQ(req->finish_count(), 2);
+  EXPECT_EQ(p.schemes(), (std::vector<std::pair<std::string, bool>>{{"ipc", true}}));
+}
+
+TEST_F(Fixture, SchemeRequestFinishedOnAnotherThreadWaitsForTheMainLoop) {
+  std::shared_ptr<SchemeRequest> seen;
+  p.register_scheme("ipc", true, [&](std::shared_ptr<SchemeRequest> r) { seen = std::move(r); });
+  auto req = p.inject_scheme_request(view, "POST", "ipc://localhost/x");
+  std::thread worker([r = std::move(seen)] { r->finish(201, {}, bytes("late")); });
+  worker.join();
+  EXPECT_FALSE(req->finished());
+  EXPECT_EQ(p.run_pending(), 1u);
+  EXPECT_TRUE(req->finished());
+  EXPECT_EQ(req->status(), 201);
+  EXPECT_EQ(req->response_text(), "late");
+}
+
+TEST_F(Fixture, AnswerIsDroppedWhenCancelledOrWebViewGone) {
+  std::vector<std::shared_ptr<SchemeRequest>> seen;
+  p.register_scheme("ipc", true, [&](std::shared_ptr<SchemeRequest> r) { seen.push_back(r); });
+  auto cancelled = p.inject_scheme_request(view, "POST", "ipc://localhost/a");
+  auto orphan = p.inject_scheme_request(view, "POST", "ipc://localhost/b");
+  cancelled->cancel();
+  seen[0]->finish(200, {}, {});
+  EXPECT_TRUE(cancelled->dropped());
+  EXPECT_FALSE(cancelled->finished());
+  std::thread worker([r = seen[1]] { r->finish(200, {}, bytes("x")); });
+  worker.join();
+  p.destroy_window(window);
+  p.run_pending();
+  EXPECT_TRUE(orphan->dropped());
+  EXPECT_TRUE(orphan->response_body().empty());
+  EXPECT_EQ(p.inject_scheme_request(view, "GET", "nope://x"), nullptr);
+}
+
+TEST_F(Fixture, ScriptMessagesCarryFrameAndText) {
+  std::vector<ScriptMessage> got;
+  p.register_message_handler("ipc", [&](const ScriptMessage& m) { got.push_back(m); });
+  EXPECT_TRUE(p.post_message("ipc", view, "https://example.test/a", true, "hello"));
+  EXPECT_TRUE(p.post_message("ipc", view, "https://other.test/f", false, std::nullopt));
+  EXPECT_FALSE(p.post_message("other", view, "", true, "x"));
+  EXPECT_FALSE(p.post_message("ipc", view + 100, "", true, "x"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].webview, view);
+  EXPECT_TRUE(got[0].main_frame);
+  EXPECT_EQ(got[0].text, "hello");
+  EXPECT_EQ(got[1].frame_url, "https://other.test/f");
+  EXPECT_FALSE(got[1].main_frame);
+  EXPECT_FALSE(got[1].text.has_value());
+}
+
+TEST_F(Fixture, PostToMainIsThreadSafeAndRunStopsAtQuit) {
+  std::atomic<int> ran{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 250; ++i) p.post_to_main([&] { ++ran; });
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(p.run_pending(), 2000u);
+  EXPECT_EQ(ran.load(), 2000);
+
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(20ms);
+    p.post_to_main([&] { p.quit(7); });
+  });
+  p.run();
+  stopper.join();
+  EXPECT_EQ(p.exit_code(), 7);
+  EXPECT_TRUE(p.quit_requested());
+}
+
+TEST_F(Fixture, CloseRequestGoesToTheShellWhenItListens) {
+  std::vector<WindowId> requested, destroyed;
+  Callbacks cb;
+  cb.on_close_requested = [&](WindowId w) { requested.push_back(w); };
+  cb.on_window_destroyed = [&](WindowId w) { destroyed.push_back(w); };
+  p.set_callbacks(cb);
+  p.close_window(window);
+  EXPECT_EQ(requested, std::vector<WindowId>{window});
+  EXPECT_TRUE(p.window(window)->alive);
+  EXPECT_TRUE(p.webview_exists(view));
+  p.destroy_window(window);
+  EXPECT_EQ(destroyed, std::vector<WindowId>{window});
+  EXPECT_FALSE(p.webview_exists(view));
+  EXPECT_EQ(p.webview_url(view), "");
+}
+
+TEST_F(Fixture, CloseWithoutListenerDestroys) {
+  std::vector<WindowId> destroyed;
+  Callbacks cb;
+  cb.on_window_destroyed = [&](WindowId w) { destroyed.push_back(w); };
+  p.set_callbacks(cb);
+  p.close_window(window);
+  EXPECT_FALSE(p.window(window)->alive);
+  EXPECT_EQ(destroyed, std::vector<WindowId>{window});
+}
+
+TEST_F(Fixture, MenuItemsRunTheirActions) {
+  MenuSpec menu;
+  MenuItemSpec file{"file", "&File", "", MenuAction::None, false, true, {}, true};
+  file.submenu.push_back({"close", "C&lose Window", "Cmd+W", MenuAction::CloseWindow});
+  file.submenu.push_back({"custom", "Thing", "", MenuAction::Custom});
+  file.submenu.push_back({"off", "Off", "", MenuAction::Custom, false, false});
+  file.submenu.push_back({"copy", "&Copy", "Cmd+C", MenuAction::Copy});
+  file.submenu.push_back({"quit", "Quit", "Cmd+Q", MenuAction::Quit});
+  menu.menus.push_back(file);
+  p.set_menu_bar(menu);
+  ASSERT_TRUE(p.menu_bar().has_value());
+
+  std::vector<std::string> custom;
+  int quits = 0;
+  Callbacks cb;
+  cb.on_menu = [&](const std::string& id) { custom.push_back(id); };
+  cb.on_quit = [&] { ++quits; };
+  p.set_callbacks(cb);
+  EXPECT_TRUE(p.activate_menu_item("custom", window));
+  EXPECT_FALSE(p.activate_menu_item("off", window));
+  EXPECT_FALSE(p.activate_menu_item("missing", window));
+  EXPECT_FALSE(p.activate_menu_item("file", window));
+  EXPECT_EQ(custom, std::vector<std::string>{"custom"});
+  EXPECT_TRUE(p.activate_menu_item("copy", window));
+  EXPECT_EQ(p.webview(view)->editing, std::vector<std::string>{"Copy"});
+  EXPECT_TRUE(p.activate_menu_item("quit", window));
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(p.activate_menu_item("close", window));
+  EXPECT_FALSE(p.window(window)->alive);
+}
+
+TEST_F(Fixture, HistoryAndNavButtons) {
+  p.navigate(view, "https://example.test/b");
+  p.navigate(view, "https://example.test/c");
+  p.go_back(view);
+  p.go_back(view);
+  p.go_back(view);  // stays at the first entry
+  EXPECT_EQ(p.webview_url(view), "https://example.test/a");
+  p.go_forward(view);
+  EXPECT_EQ(p.webview_url(view), "https://example.test/b");
+  p.navigate(view, "https://example.test/d");  // drops /c
+  p.go_forward(view);
+  EXPECT_EQ(p.webview_url(view), "https://example.test/d");
+
+  std::vector<std::tuple<int, bool, double>> simple;
+  std::vector<NavButtonEvent> rich;
+  Callbacks cb;
+  cb.on_nav_button = [&](WebViewId, int b, bool pressed, double x, double) {
+    simple.emplace_back(b, pressed, x);
+  };
+  cb.on_nav_button_event = [&](const NavButtonEvent& e) { rich.push_back(e); };
+  p.set_callbacks(cb);
+  NavButtonEvent e;
+  e.webview = view;
+  e.button = 4;
+  e.pressed = false;
+  e.x = 12;
+  e.shift = true;
+  p.press_nav_button(e);
+  ASSERT_EQ(simple.size(), 1u);
+  EXPECT_EQ(simple[0], std::make_tuple(4, false, 12.0));
+  ASSERT_EQ(rich.size(), 1u);
+  EXPECT_TRUE(rich[0].shift);
+}
+
+TEST_F(Fixture, SystemServices) {
+  EXPECT_FALSE(p.clipboard_text().has_value());
+  p.set_clipboard_text("剪映");
+  EXPECT_EQ(p.clipboard_text(), "剪映");
+  EXPECT_TRUE(p.open_with_system("/tmp/x").has_value());
+  p.fail_open_with("no handler");
+  auto failed = p.open_with_system("https://x.test/");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "no handler");
+  EXPECT_EQ(p.opened(), std::vector<std::string>{"/tmp/x"});
+  p.push_dialog_response(1);
+  EXPECT_EQ(p.message_dialog("T", "M", DialogKind::Warning, DialogButtons::OkCancel), 1);
+  EXPECT_EQ(p.message_dialog("T2", "M2", DialogKind::Info, DialogButtons::Ok), 0);
+  ASSERT_EQ(p.dialogs().size(), 2u);
+  EXPECT_EQ(p.dialogs()[0].buttons, DialogButtons::OkCancel);
+  EXPECT_FALSE(p.allow_tls_certificate_pem("junk", "localhost").has_value());
+  EXPECT_TRUE(p.allow_tls_certificate_pem("-----BEGIN CERTIFICATE-----\n", "localhost"));
+  p.evaluate_script(view, "a()");
+  p.evaluate_script(view, "b()");
+  EXPECT_EQ(p.webview(view)->evaluated, (std::vector<std::string>{"a()", "b()"}));
+}
+
+}  // namespace
+}  // namespace orvel::platform
