@@ -6,7 +6,8 @@
 // A Url keeps its serialisation (href) in one string plus the offsets of its
 // components, so every getter except origin() returns a view into it without
 // allocating. Urls are plain values: copy, move and compare them freely; they are
-// not shared between threads unless the caller synchronises.
+// not shared between threads unless the caller synchronises. Parsing may run on
+// any thread at once (scratch buffers are per thread).
 #pragma once
 
 #include <cstdint>
@@ -98,11 +99,13 @@ class Url {
   // scheme is not checked.
   std::optional<std::string> to_file_path() const;
 
-  // Setters with the URL Standard's behaviour. set_href fails like parse() and
-  // leaves the URL unchanged then. The others return false when the value was
-  // rejected (the URL is unchanged) and true otherwise, including the cases where
-  // the standard leaves the URL unchanged without an error (a protocol change
-  // between special and non-special, a username on a URL without a host, ...).
+  // Setters with the URL Standard's behaviour (the JS URL API's setters).
+  // set_href fails like parse() and leaves the URL unchanged then. The others
+  // return false when the parser rejected the value and true otherwise, including
+  // the cases where the standard ignores a value without an error (a protocol
+  // change between special and non-special, a username on a URL without a host).
+  // As in the standard, what was set before the rejection stays set: set_host of
+  // "h:99999" sets the host "h" and returns false for the port.
   Status<UrlError> set_href(std::string_view value);
   bool set_protocol(std::string_view value);
   bool set_username(std::string_view value);
