@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/app/settings.h"
+
+namespace orvel_app {
+
+// The embedded front-end files: none, the front end is the remote page.
+std::shared_ptr<const orvel::AssetTable> empty_asset_table();
+
+}  // namespace orvel_app

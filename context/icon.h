@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/app/settings.h"
+
+namespace orvel_app {
+
+// The 32 x 32 default window icon: constant RGBA pixels, fully opaque.
+orvel::IconImage default_window_icon();
+
+}  // namespace orvel_app

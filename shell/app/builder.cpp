@@ -1,0 +1,38 @@
+#include "shell/app/builder.h"
+
+#include <algorithm>
+
+namespace orvel {
+
+ShellBuilder::ShellBuilder(LaunchKey key)
+    : handler_([](CommandCall, CommandReply) { return false; }), key_(std::move(key)) {}
+
+Expected<ShellBuilder> ShellBuilder::create() {
+  auto key = LaunchKey::generate();
+  if (!key) return unexpected(std::move(key).error());
+  return ShellBuilder(std::move(*key));
+}
+
+ShellBuilder& ShellBuilder::add_plugin(PluginPtr plugin) & {
+  std::erase_if(plugins_, [&](const PluginPtr& p) { return p->name == plugin->name; });
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+ShellBuilder&& ShellBuilder::add_plugin(PluginPtr plugin) && {
+  add_plugin(std::move(plugin));
+  return std::move(*this);
+}
+
+ShellBuilder& ShellBuilder::set_command_handler(CommandHandler handler) & {
+  handler_ = nullptr;  // the previous handler goes first
+  handler_ = std::move(handler);
+  return *this;
+}
+
+ShellBuilder&& ShellBuilder::set_command_handler(CommandHandler handler) && {
+  set_command_handler(std::move(handler));
+  return std::move(*this);
+}
+
+}  // namespace orvel

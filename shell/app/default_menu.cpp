@@ -1,0 +1,80 @@
+#include "shell/app/default_menu.h"
+
+#include <string>
+
+namespace orvel {
+namespace {
+using platform::MenuAction;
+using platform::MenuItemSpec;
+
+MenuItemSpec item(std::string text, std::string accel, MenuAction action) {
+  MenuItemSpec m;
+  m.text = std::move(text);
+  m.accelerator = std::move(accel);
+  m.action = action;
+  return m;
+}
+
+MenuItemSpec separator() {
+  MenuItemSpec m;
+  m.separator = true;
+  return m;
+}
+
+MenuItemSpec submenu(std::string id, std::string title, std::vector<MenuItemSpec> items) {
+  MenuItemSpec m;
+  m.id = std::move(id);
+  m.text = std::move(title);
+  m.is_submenu = true;
+  m.submenu = std::move(items);
+  return m;
+}
+
+std::string_view trim(std::string_view s) {
+  const char* ws = " \t\n\r\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == s.npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+}  // namespace
+
+platform::MenuSpec default_menu(std::string_view app_name) {
+  const std::string name(trim(app_name));
+  platform::MenuSpec spec;
+  spec.menus.push_back(submenu("", name,
+                               {
+                                   item("About " + name, "", MenuAction::About),
+                                   separator(),
+                                   item("Services", "", MenuAction::Services),
+                                   separator(),
+                                   item("Hide " + name, "Cmd+H", MenuAction::Hide),
+                                   item("Hide Others", "Option+Cmd+H", MenuAction::HideOthers),
+                                   separator(),
+                                   item("Quit " + name, "Cmd+Q", MenuAction::Quit),
+                               }));
+  spec.menus.push_back(
+      submenu("", "File", {item("C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
+  spec.menus.push_back(submenu("", "Edit",
+                               {
+                                   item("Undo", "Cmd+Z", MenuAction::Undo),
+                                   item("Redo", "Shift+Cmd+Z", MenuAction::Redo),
+                                   separator(),
+                                   item("Cu&t", "Cmd+X", MenuAction::Cut),
+                                   item("&Copy", "Cmd+C", MenuAction::Copy),
+                                   item("&Paste", "Cmd+V", MenuAction::Paste),
+                                   item("Select &All", "Cmd+A", MenuAction::SelectAll),
+                               }));
+  spec.menus.push_back(submenu(
+      "", "View", {item("Toggle Full Screen", "Ctrl+Cmd+F", MenuAction::ToggleFullScreen)}));
+  spec.menus.push_back(submenu(std::string(kWindowMenuId), "Window",
+                               {
+                                   item("&Minimize", "Cmd+M", MenuAction::Minimize),
+                                   item("Zoom", "", MenuAction::Zoom),
+                                   separator(),
+                                   item("C&lose Window", "Cmd+W", MenuAction::CloseWindow),
+                               }));
+  spec.menus.push_back(submenu(std::string(kHelpMenuId), "Help", {}));
+  return spec;
+}
+
+}  // namespace orvel

@@ -1,0 +1,44 @@
+// A plugin of the shell: a name, the commands it answers and, optionally, scripts it adds to
+// every page. The program's six plugins and the shell's own parts are all plugins; the bridge
+// looks them up by exact name in registry order.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/core/command.h"
+#include "shell/support/base/expected.h"
+
+namespace orvel {
+
+class Shell;
+
+struct Plugin {
+  std::string name;
+  // Called once when the application is built, on the main thread; an error stops start-up.
+  std::function<Status<>(Shell&)> initialize;
+  // Takes a call whose `command` is the part of the key after "|". Main thread.
+  CommandHandler handle;
+  // Scripts injected into every page after the shell's own, in registry order.
+  std::vector<std::string> page_scripts;
+  // Called once from the shell's exit handling, on the main thread.
+  std::function<void()> on_exit;
+};
+
+using PluginPtr = std::unique_ptr<Plugin>;
+
+}  // namespace orvel
+
+namespace orvel {
+
+// A plugin with a name and no commands yet: it declines every call.
+inline PluginPtr make_plugin(std::string name) {
+  auto p = std::make_unique<Plugin>();
+  p->name = std::move(name);
+  p->handle = [](CommandCall, CommandReply) { return false; };
+  return p;
+}
+
+}  // namespace orvel

@@ -1,0 +1,109 @@
+// The run step: builds the application from the builder and the context, opens the configured
+// windows once the loop runs, and runs the event loop on the main thread.
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/app/builder.h"
+#include "shell/app/default_menu.h"
+#include "shell/app/shell.h"
+#include "shell/core/fatal.h"
+#include "shell/platform/platform.h"
+#include "shell/commands/shell_parts.h"
+
+namespace orvel {
+namespace {
+
+platform::WindowSpec window_spec(const WindowSettings& w) {
+  platform::WindowSpec spec;
+  spec.label = w.label;
+  spec.title = w.title;
+  spec.width = static_cast<int>(w.width);
+  spec.height = static_cast<int>(w.height);
+  spec.center = w.center;
+  spec.resizable = w.resizable;
+  spec.visible = w.visible;
+  spec.focus = w.focus;
+  spec.decorations = w.decorations;
+  spec.drag_drop = w.dragDropEnabled;
+  return spec;
+}
+
+bool automation_requested() {
+  const char* v = std::getenv("ORVEL_WEBVIEW_AUTOMATION");
+  return v != nullptr && std::strcmp(v, "true") == 0;
+}
+
+// Creates every window whose `create` is on, in list order, each with one web view on the
+// window's address. Runs on the main thread once the loop is running; a failure is fatal.
+void create_windows(Shell& shell) {
+  auto& platform = shell.platform();
+  const auto& settings = shell.context().settings;
+  for (const auto& w : settings.windows) {
+    if (!w.create) continue;
+    auto address = window_address(settings, w);
+    if (!address) panic("Failed to setup app: " + address.error());
+    auto window = platform.create_window(window_spec(w));
+    if (!window) panic("Failed to setup app: " + window.error());
+    shell.add_window({*window, w.label});
+    platform::WebViewSpec view;
+    view.label = w.label;
+    view.url = *address;
+    view.user_scripts = shell.page_scripts();
+    view.automation = automation_requested();
+    auto webview = platform.create_webview(*window, view);
+    if (!webview) panic("Failed to setup app: " + webview.error());
+    shell.add_webview({*webview, w.label, w.label, *window});
+  }
+}
+
+}  // namespace
+
+Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuilder builder,
+                                        AppContext context) {
+  Shell shell(platform, std::move(context), builder.key_, std::move(builder.handler_));
+
+  // The shell's own parts are initialised as they are added behind the program's plugins;
+  // then the program's plugins, in list order. Lookups go plugins first, parts after.
+  std::vector<PluginPtr> parts = create_shell_parts();
+  for (auto& part : parts) {
+    if (part->initialize) {
+      if (auto st = part->initialize(shell); !st)
+        return unexpected(ShellError{"Setup(PluginInitialization(\"" + part->name + "\", \"" +
+                                     st.error() + "\"))"});
+    }
+  }
+  for (auto& plugin : builder.plugins_) {
+    if (plugin->initialize) {
+      if (auto st = plugin->initialize(shell); !st)
+        return unexpected(ShellError{"Setup(PluginInitialization(\"" + plugin->name + "\", \"" +
+                                     st.error() + "\"))"});
+    }
+  }
+  for (auto& plugin : builder.plugins_) shell.add_plugin(std::move(plugin));
+  for (auto& part : parts) shell.add_plugin(std::move(part));
+
+  for (const auto& p : shell.plugins())
+    for (const auto& script : p->page_scripts) shell.page_scripts().push_back(script);
+
+  if (builder.test_certificate_ && shell.app_address())
+    platform.allow_tls_certificate(*builder.test_certificate_,
+                                   std::string(shell.app_address()->hostname()));
+
+  platform::Callbacks callbacks;
+  callbacks.on_close_requested = [&](platform::WindowId w) { platform.destroy_window(w); };
+  callbacks.on_window_destroyed = [&](platform::WindowId w) {
+    shell.forget_window(w);
+    if (shell.windows().empty()) platform.quit(0);  // nothing refuses the exit request
+  };
+  callbacks.on_quit = [&] { platform.quit(0); };
+  platform.set_callbacks(std::move(callbacks));
+
+  if (builder.default_menu_) platform.set_menu_bar(orvel::default_menu(shell.context().identity.name));
+
+  platform.post_to_main([&] { create_windows(shell); });
+  platform.run();
+  shell.exit_handling();
+  return Ok{};
+}
+
+}  // namespace orvel

@@ -1,0 +1,13 @@
+// The shell's own command groups, in registry order: path, event, window, webview, app,
+// resources, image, menu, then the channel part.
+#pragma once
+
+#include <vector>
+
+#include "shell/app/plugin.h"
+
+namespace orvel {
+
+std::vector<PluginPtr> create_shell_parts();
+
+}  // namespace orvel

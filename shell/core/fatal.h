@@ -1,0 +1,32 @@
+// Fatal stops: the panic report on standard error and exit code 101.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+// The name the panic report gives the current thread ("main" for the main thread). Linux keeps
+// only 15 bytes of a thread's system name, so the full name is kept here.
+void set_thread_name(std::string name);
+const std::string& thread_name();
+
+// Writes "thread '<name>' panicked at <file>:<line>:<column>:" and the message, then exits the
+// process with code 101 without running any clean-up.
+[[noreturn]] void panic(std::string_view message,
+                        std::source_location where = std::source_location::current());
+
+// Writes the panic report as above but returns: for a thread whose end the caller handles.
+void report_panic(std::string_view message, const std::source_location& where);
+
+// Installs the allocation-failure report: "memory allocation of N bytes failed", then abort.
+// Code that can handle a failed allocation itself opens an AllocationFailureAllowed scope.
+struct AllocationFailureAllowed {
+  AllocationFailureAllowed();
+  ~AllocationFailureAllowed();
+  AllocationFailureAllowed(const AllocationFailureAllowed&) = delete;
+  AllocationFailureAllowed& operator=(const AllocationFailureAllowed&) = delete;
+};
+
+}  // namespace orvel

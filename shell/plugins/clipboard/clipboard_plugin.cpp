@@ -1,0 +1,7 @@
+#include "shell/plugins/plugins.h"
+
+namespace orvel {
+
+PluginPtr create_clipboard_plugin() { return make_plugin("clipboard-manager"); }
+
+}  // namespace orvel

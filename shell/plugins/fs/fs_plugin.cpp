@@ -1,0 +1,7 @@
+#include "shell/plugins/plugins.h"
+
+namespace orvel {
+
+PluginPtr create_fs_plugin() { return make_plugin("fs"); }
+
+}  // namespace orvel

@@ -1,0 +1,7 @@
+#include "shell/plugins/plugins.h"
+
+namespace orvel {
+
+PluginPtr create_http_plugin() { return make_plugin("http"); }
+
+}  // namespace orvel

@@ -1,0 +1,7 @@
+#include "shell/plugins/plugins.h"
+
+namespace orvel {
+
+PluginPtr create_shell_plugin() { return make_plugin("shell"); }
+
+}  // namespace orvel

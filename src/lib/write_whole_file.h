@@ -1,0 +1,23 @@
+// Writing a whole buffer to a file, the way download_file stores a body.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "shell/support/base/expected.h"
+
+namespace app {
+
+// Opens `path` for writing (created with mode 0666 before the umask, or truncated), writes
+// every byte in as few calls as the system allows, and closes it. No temporary file: a
+// failure part-way leaves what was written. The error is the system's text followed by
+// " (os error N)", or "failed to write whole buffer" when a write accepts nothing.
+// Blocking; any thread.
+orvel::Status<std::string> write_whole_file(const std::string& path,
+                                            std::span<const std::uint8_t> bytes);
+
+// The system's description of an error number and " (os error N)".
+std::string os_error_text(int error_number);
+
+}  // namespace app

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstring>
+
+#include "context/app_context.h"
+#include "shell/core/fatal.h"
+#include "src/lib/app.h"
+#include "src/lib/context_thread.h"
+
+namespace orvel_app {
+namespace {
+
+using orvel::Answer;
+using orvel::CommandCall;
+using orvel::CommandReply;
+using orvel::Json;
+
+struct Result {
+  int count = 0;
+  Answer answer;
+};
+
+bool dispatch(const std::string& name, orvel::CommandBody body, Result& r) {
+  CommandCall call;
+  call.command = name;
+  call.body = std::move(body);
+  CommandReply reply({1, "main", "main"}, name, 1, 2,
+                     [&r](auto&, auto, Answer a, auto, auto) { ++r.count, r.answer = std::move(a); });
+  return command_dispatch(std::move(call), reply);
+}
+
+TEST(CommandDispatch, GetVersionIgnoresItsArguments) {
+  const orvel::CommandBody bodies[] = {Json::object(), Json{{"x", 1}}, Json(nullptr),
+                                       orvel::Bytes{1, 2, 3}};
+  for (const auto& body : bodies) {
+    Result r;
+    EXPECT_TRUE(dispatch("get_version", body, r));
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(std::get<orvel::ResolvedJson>(r.answer).text, "\"1.0.0\"");
+  }
+}
+
+TEST(CommandDispatch, NearMissNamesAreDeclinedUnanswered) {
+  for (const char* name : {"Get_version", "get_version ", "get-version", "getversion", "",
+                           "download_File", "download_file ", "download-file", "get_version\n",
+                           "plugin:app|version"}) {
+    Result r;
+    EXPECT_FALSE(dispatch(name, Json::object(), r)) << name;
+    EXPECT_EQ(r.count, 0) << name;
+  }
+}
+
+TEST(Context, ValuesOfTheProgram) {
+  auto c = build_app_context();
+  const auto& s = c.settings;
+  EXPECT_EQ(s.displayName, "沃恩剪映小助手");
+  EXPECT_EQ(s.executableName, "沃恩剪映小助手");
+  EXPECT_EQ(s.displayName->size(), 21u);
+  EXPECT_EQ(s.version, "1.0.0");
+  EXPECT_EQ(s.identifier, "com.vorn.ai");
+  ASSERT_EQ(s.windows.size(), 1u);
+  const auto& w = s.windows[0];
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "沃恩-剪映小助手");
+  EXPECT_EQ(w.title.size(), 22u);
+  EXPECT_EQ(w.width, 1366);
+  EXPECT_EQ(w.height, 768);
+  EXPECT_TRUE(w.center);
+  EXPECT_FALSE(w.dragDropEnabled);
+  EXPECT_TRUE(w.resizable && w.visible && w.focus && w.decorations && w.create);
+  EXPECT_EQ(w.url.value, "index.html");
+  EXPECT_EQ(s.security.pattern, "brownfield");
+  EXPECT_FALSE(s.security.freezeObjectPrototype);
+  EXPECT_FALSE(s.globalApiScripts);
+  std::string expected = "https://" + std::string(kFrontendHost) + "/tool/index.html";
+  EXPECT_EQ(s.frontend.releaseAddress->href(), expected);
+  EXPECT_EQ(s.frontend.developmentAddress->href(), expected);
+  EXPECT_EQ(*orvel::window_address(s, w), expected);
+  EXPECT_EQ(s.packaging.icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
+  ASSERT_EQ(s.plugins.size(), 2u);
+  EXPECT_EQ(s.plugins.at("shell"), (Json{{"open", "*"}}));
+  EXPECT_EQ(s.plugins.at("fs"), (Json{{"requireLiteralLeadingDot", false}}));
+  EXPECT_EQ(c.identity.name, "沃恩剪映小助手");
+  EXPECT_EQ(c.identity.version.to_string(), "1.0.0");
+  EXPECT_EQ(c.identity.authors, "you");
+  EXPECT_EQ(c.identity.description, "A Orvel App");
+  EXPECT_EQ(c.identity.packageName, "vorn");
+  EXPECT_FALSE(c.appIcon);
+  EXPECT_FALSE(c.pluginGlobalScripts);
+}
+
+TEST(Context, DefaultIconIsOpaque32By32) {
+  auto c = build_app_context();
+  ASSERT_TRUE(c.defaultWindowIcon);
+  const auto& icon = *c.defaultWindowIcon;
+  EXPECT_EQ(icon.width, 32u);
+  EXPECT_EQ(icon.height, 32u);
+  ASSERT_EQ(icon.rgba.size(), 4096u);
+  for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 255) << i;
+  // Referred to in place: two builds share the same pixels.
+  EXPECT_EQ(build_app_context().defaultWindowIcon->rgba.data(), icon.rgba.data());
+}
+
+TEST(Context, AssetTableHoldsNothing) {
+  auto c = build_app_context();
+  c.assets->setup();
+  for (const char* key : {"index.html", "", "tool/index.html"}) {
+    EXPECT_FALSE(c.assets->get(key)) << key;
+    EXPECT_TRUE(c.assets->csp_hashes(key).empty());
+  }
+  EXPECT_TRUE(c.assets->iter().empty());
+}
+
+TEST(Context, TwoBuildsAreEqual) {
+  auto a = build_app_context();
+  auto b = build_app_context();
+  EXPECT_EQ(a.settings.frontend.releaseAddress, b.settings.frontend.releaseAddress);
+  EXPECT_EQ(a.settings.plugins, b.settings.plugins);
+  EXPECT_EQ(a.identity.version, b.identity.version);
+  EXPECT_EQ(a.settings.windows[0].title, b.settings.windows[0].title);
+}
+
+TEST(ContextThread, NamedWithAnExact8MiBStack) {
+  std::size_t stack = 0;
+  std::string name, system_name;
+  auto ctx = run_on_context_thread(
+      [&] {
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+        name = orvel::thread_name();
+        char buf[32] = {};
+        pthread_getname_np(pthread_self(), buf, sizeof buf);
+        system_name = buf;
+        return build_app_context();
+      },
+      std::source_location::current());
+  EXPECT_TRUE(ctx);
+  EXPECT_EQ(stack, 8388608u);
+  EXPECT_EQ(name, "generated orvel context creation");
+  EXPECT_EQ(name.size(), 32u);
+}
+
+TEST(ContextThread, APanicLeavesNoContextAndAReport) {
+  testing::internal::CaptureStderr();
+  auto ctx = run_on_context_thread(
+      []() -> orvel::AppContext { throw std::runtime_error("boom"); },
+      std::source_location::current());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ctx);
+  EXPECT_NE(err.find("thread 'generated orvel context creation' panicked at "), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("program_test.cpp:"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nboom\n"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace orvel_app
