@@ -85,9 +85,11 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   for (const auto& p : shell.plugins())
     for (const auto& script : p->page_scripts) shell.page_scripts().push_back(script);
 
-  if (builder.test_certificate_ && shell.app_address())
-    platform.allow_tls_certificate(*builder.test_certificate_,
-                                   std::string(shell.app_address()->hostname()));
+  if (builder.test_certificate_ && shell.app_address()) {
+    auto st = platform.allow_tls_certificate_pem(*builder.test_certificate_,
+                                                 std::string(shell.app_address()->hostname()));
+    if (!st) return unexpected(ShellError{"Runtime(TestCertificate(\"" + st.error() + "\"))"});
+  }
 
   platform::Callbacks callbacks;
   callbacks.on_close_requested = [&](platform::WindowId w) { platform.destroy_window(w); };
