@@ -1,0 +1,362 @@
+#include "shell/support/http/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace orvel::http {
+
+void CancelSignal::fire() {
+  state_->fired.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> guard(state_->lock);
+  if (state_->waiting) curl_multi_wakeup(static_cast<CURLM*>(state_->waiting));
+}
+
+namespace detail {
+namespace {
+
+// Pieces are handed out at most this large; beyond it the transfer pauses until read.
+constexpr std::size_t kPendingCap = 256 * 1024;
+// Receive buffer of curl; larger than its default so that big bodies take fewer rounds.
+constexpr long kReceiveBuffer = 512 * 1024;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::optional<std::uint64_t> parse_length(std::string_view v) {
+  if (v.empty() || v.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+HttpError curl_error(ErrorKind kind, const std::string* url, CURLcode code, const char* detail) {
+  HttpError e{kind, url ? std::optional<std::string>(*url) : std::nullopt, {}};
+  e.cause = detail && *detail ? detail : curl_easy_strerror(code);
+  return e;
+}
+
+}  // namespace
+
+bool curl_ready() noexcept {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, Multi multi) {
+  auto fail = [&](const char* why) {
+    return unexpected(HttpError{ErrorKind::Builder, hop.url, why});
+  };
+  if (!curl_ready()) return fail("libcurl could not be initialised");
+  if (!multi) {
+    multi = std::make_shared<MultiHandle>(curl_multi_init());
+    if (!*multi) return fail("curl_multi_init failed");
+  }
+  std::unique_ptr<Transfer> t(new Transfer());
+  t->multi_ = std::move(multi);
+  t->easy_.reset(curl_easy_init());
+  if (!t->easy_) return fail("curl_easy_init failed");
+  t->url_ = hop.url;
+  t->cancel_ = hop.cancel;
+
+  // Header lists: the caller's lines, then blanks that stop curl from adding lines of its
+  // own (Expect, a form content type, Proxy-Connection).
+  bool has_content_type = false;
+  for (const Header& h : hop.headers) {
+    std::string line = h.name + ": " + h.value;
+    if (h.value.empty()) line = h.name + ";";  // curl's form for a header with an empty value
+    if (!slist_append(t->header_list_, line.c_str())) return fail("out of memory");
+    if (lower(h.name) == "content-type") has_content_type = true;
+  }
+  for (const char* blank : {"Expect:", "Proxy-Connection:"}) {
+    if (!slist_append(t->header_list_, blank)) return fail("out of memory");
+  }
+  if (hop.body && !has_content_type && !slist_append(t->header_list_, "Content-Type:")) {
+    return fail("out of memory");
+  }
+  if (!slist_append(t->proxy_header_list_, "Proxy-Connection:")) return fail("out of memory");
+
+  CURL* e = t->easy_.get();
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, t->url_.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, t->error_buffer_);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  set(CURLOPT_SSL_ENABLE_ALPN, 1L);
+  set(CURLOPT_SSLVERSION,
+      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+  set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  set(CURLOPT_HTTPHEADER, t->header_list_.get());
+  set(CURLOPT_PROXYHEADER, t->proxy_header_list_.get());
+  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  set(CURLOPT_HEADERDATA, t.get());
+  set(CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+  set(CURLOPT_WRITEDATA, t.get());
+
+  // Trust: only the given roots; curl's compiled-in bundle paths are switched off.
+  curl_blob roots{const_cast<char*>(hop.trust_pem.data()), hop.trust_pem.size(), CURL_BLOB_COPY};
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAINFO_BLOB, &roots);
+  set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+
+  // Proxy: always explicit, so that curl never consults the environment itself.
+  set(CURLOPT_NOPROXY, "");
+  if (hop.proxy) {
+    t->proxy_url_ = hop.proxy->url;
+    set(CURLOPT_PROXY, t->proxy_url_.c_str());
+    if (hop.proxy->username) {
+      t->proxy_user_ = *hop.proxy->username;
+      t->proxy_pass_ = hop.proxy->password.value_or("");
+      set(CURLOPT_PROXYUSERNAME, t->proxy_user_.c_str());
+      set(CURLOPT_PROXYPASSWORD, t->proxy_pass_.c_str());
+      set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+  } else {
+    set(CURLOPT_PROXY, "");
+  }
+  if (hop.connect_timeout) {
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(hop.connect_timeout->count()));
+  }
+
+  if (hop.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (hop.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  if (hop.body) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
+    set(CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(hop.body->data()));
+    if (hop.method != "POST") set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  if (!ok) return fail("the request could not be configured");
+
+  if (curl_multi_add_handle(t->multi_->get(), e) != CURLM_OK) return fail("curl_multi_add_handle");
+  return t;
+}
+
+Transfer::~Transfer() {
+  if (easy_ && multi_ && *multi_) curl_multi_remove_handle(multi_->get(), easy_.get());
+}
+
+Transfer::Multi Transfer::release_multi() {
+  if (easy_ && multi_ && *multi_) curl_multi_remove_handle(multi_->get(), easy_.get());
+  easy_.reset();
+  return std::move(multi_);
+}
+
+std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  std::size_t len = size * n;
+  if (t->head_done_) return len;  // trailers
+  try {
+    std::string_view line = trim(std::string_view(data, len));
+    if (line.substr(0, 5) == "HTTP/") {
+      // A status line; an interim (1xx) response before it is forgotten.
+      t->headers_.clear();
+      t->status_ = 0;
+      std::size_t sp = line.find(' ');
+      if (sp != std::string_view::npos && line.size() >= sp + 4) {
+        unsigned code = 0;
+        for (char c : line.substr(sp + 1, 3)) {
+          if (c < '0' || c > '9') return 0;
+          code = code * 10 + static_cast<unsigned>(c - '0');
+        }
+        t->status_ = static_cast<std::uint16_t>(code);
+      }
+      return len;
+    }
+    if (line.empty()) {
+      if (t->status_ >= 200) {
+        t->head_done_ = true;
+        std::optional<std::uint64_t> length;
+        bool chunked = false;
+        for (const Header& h : t->headers_) {
+          if (h.name == "content-length") length = parse_length(h.value);
+          if (h.name == "transfer-encoding") chunked = true;
+        }
+        if (t->status_ == 204 || t->status_ == 304) length = 0;
+        t->announced_ = chunked ? std::nullopt : length;
+      }
+      return len;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !t->headers_.empty()) {
+      t->headers_.back().value.append(" ").append(trim(line));  // folded line
+      return len;
+    }
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return len;
+    t->headers_.push_back(
+        {lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    return len;
+  } catch (...) {
+    t->out_of_memory_ = true;
+    return 0;
+  }
+}
+
+std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  std::size_t len = size * n;
+  auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  Bytes* into = t->sink_;
+  if (!into) {
+    if (t->pending_.size() >= kPendingCap) {
+      t->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    into = &t->pending_;
+  }
+  try {
+    into->insert(into->end(), bytes, bytes + len);
+  } catch (...) {
+    t->out_of_memory_ = true;
+    return 0;
+  }
+  return len;
+}
+
+bool Transfer::drive(const std::function<bool()>& ready) {
+  std::shared_ptr<CancelSignal::State> cancel = cancel_ ? cancel_->state_ : nullptr;
+  if (cancel) {
+    std::lock_guard<std::mutex> guard(cancel->lock);
+    cancel->waiting = multi_->get();
+  }
+  struct Unregister {
+    CancelSignal::State* s;
+    ~Unregister() {
+      if (!s) return;
+      std::lock_guard<std::mutex> guard(s->lock);
+      s->waiting = nullptr;
+    }
+  } unregister{cancel.get()};
+
+  CURLM* m = multi_->get();
+  while (!finished_) {
+    if (cancel && cancel->fired.load(std::memory_order_acquire)) return false;
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(m, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_.get()) {
+        finished_ = true;
+        result_ = msg->data.result;
+      }
+    }
+    if (mc != CURLM_OK && !finished_) {
+      finished_ = true;
+      result_ = CURLE_OUT_OF_MEMORY;
+    }
+    if (finished_ || ready()) break;
+    if (curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      finished_ = true;
+      result_ = CURLE_RECV_ERROR;
+    }
+  }
+  return !(cancel && cancel->fired.load(std::memory_order_acquire) && !finished_);
+}
+
+void Transfer::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  curl_easy_pause(easy_.get(), CURLPAUSE_CONT);  // may hand over the held piece at once
+}
+
+Status<HttpError> Transfer::await_head() {
+  if (!drive([this] { return head_done_; })) {
+    return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
+  }
+  if (head_done_) return Ok{};
+  if (out_of_memory_) return unexpected(HttpError{ErrorKind::NoMemory, url_, "response head"});
+  return unexpected(curl_error(ErrorKind::Request, &url_,
+                               result_ == CURLE_OK ? CURLE_GOT_NOTHING : result_, error_buffer_));
+}
+
+Status<HttpError> Transfer::body_end() const {
+  if (result_ == CURLE_OK) return Ok{};
+  // A connection that closes early ends the body; the caller compares the announced length.
+  if (result_ == CURLE_PARTIAL_FILE && announced_) return Ok{};
+  if (out_of_memory_) {
+    return unexpected(
+        HttpError{ErrorKind::NoMemory, std::nullopt, "the response body does not fit in memory"});
+  }
+  return unexpected(curl_error(ErrorKind::Decode, nullptr, result_, error_buffer_));
+}
+
+Expected<std::optional<Bytes>, HttpError> Transfer::next_chunk() {
+  if (pending_.empty() && !finished_) {
+    resume();
+    if (!drive([this] { return !pending_.empty(); })) {
+      return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
+    }
+  }
+  if (!pending_.empty()) {
+    Bytes piece;
+    piece.swap(pending_);
+    resume();
+    return std::optional<Bytes>(std::move(piece));
+  }
+  auto end = body_end();
+  if (!end) return unexpected(std::move(end).error());
+  return std::optional<Bytes>();
+}
+
+Expected<Bytes, HttpError> Transfer::collect_body() {
+  Bytes body;
+  try {
+    std::size_t want = announced_ ? static_cast<std::size_t>(*announced_) : 0;
+    if (announced_ && *announced_ > body.max_size()) throw std::length_error("too large");
+    body.reserve(std::max(want, pending_.size()));
+    body.insert(body.end(), pending_.begin(), pending_.end());
+  } catch (...) {
+    return unexpected(HttpError{
+        ErrorKind::NoMemory, std::nullopt,
+        "cannot reserve " + std::to_string(announced_.value_or(pending_.size())) + " bytes"});
+  }
+  Bytes().swap(pending_);
+  sink_ = &body;
+  resume();
+  bool done = drive([] { return false; });
+  sink_ = nullptr;
+  if (!done) return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
+  auto end = body_end();
+  if (!end) return unexpected(std::move(end).error());
+  return body;
+}
+
+}  // namespace detail
+}  // namespace orvel::http

@@ -1,0 +1,298 @@
+// The client against the loopback test server: what the server sees, redirects, bodies,
+// cancelling, TLS trust and proxies.
+#include "shell/support/http/client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/unit/http/support/test_server.h"
+
+namespace orvel::http {
+namespace {
+
+using orvel::testing::LocalServer;
+using orvel::testing::ScopedEnv;
+
+// Proxy variables of the machine running the tests must not leak into them.
+class ClientTest : public ::testing::Test {
+ protected:
+  ScopedEnv env_[9] = {{"HTTP_PROXY", std::nullopt},    {"http_proxy", std::nullopt},
+                       {"HTTPS_PROXY", std::nullopt},   {"https_proxy", std::nullopt},
+                       {"ALL_PROXY", std::nullopt},     {"all_proxy", std::nullopt},
+                       {"NO_PROXY", std::nullopt},      {"no_proxy", std::nullopt},
+                       {"REQUEST_METHOD", std::nullopt}};
+  static LocalServer& server() {
+    static LocalServer s;
+    return s;
+  }
+
+  static std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+  static std::string body_or_error(const std::string& url) {
+    auto r = fetch(url);
+    return r ? *r : r.error().to_string();
+  }
+
+  static Expected<std::string, HttpError> fetch(const std::string& url, ClientOptions o = {},
+                                                std::vector<Header> extra = {}) {
+    auto client = HttpClient::create(std::move(o));
+    if (!client) return unexpected(client.error());
+    auto req = client->get(url);
+    for (auto& h : extra) req.header(h.name, h.value);
+    auto resp = req.send();
+    if (!resp) return unexpected(resp.error());
+    auto body = resp->collect_body();
+    if (!body) return unexpected(body.error());
+    return text(*body);
+  }
+};
+
+TEST_F(ClientTest, ServerSeesGetWithHostAndAcceptOnly) {
+  auto seen = fetch(server().url("/echo?a=1"));
+  ASSERT_TRUE(seen) << seen.error().to_string();
+  EXPECT_EQ(*seen, "GET /echo?a=1 HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(server().port()) +
+                       "\naccept: */*\n");
+}
+
+TEST_F(ClientTest, ResponseHeadStatusHeadersAndLength) {
+  auto client = HttpClient::create();
+  ASSERT_TRUE(client);
+  auto resp = client->get(server().url("/bytes/1234")).send();
+  ASSERT_TRUE(resp);
+  EXPECT_EQ(resp->status(), 200);
+  EXPECT_EQ(resp->announced_length(), 1234u);
+  EXPECT_EQ(resp->url(), server().url("/bytes/1234"));
+  bool has_length = false;
+  for (const auto& h : resp->headers())
+    has_length |= h.name == "content-length" && h.value == "1234";
+  EXPECT_TRUE(has_length);
+  auto body = resp->collect_body();
+  ASSERT_TRUE(body);
+  ASSERT_EQ(body->size(), 1234u);
+  for (std::size_t i = 0; i < body->size(); ++i) ASSERT_EQ((*body)[i], i % 251) << i;
+}
+
+TEST_F(ClientTest, BodyIsNotDecoded) {
+  auto client = HttpClient::create();
+  auto resp = client->get(server().url("/gzip")).send();
+  ASSERT_TRUE(resp);
+  auto body = resp->collect_body();
+  ASSERT_TRUE(body);
+  ASSERT_GE(body->size(), 2u);
+  EXPECT_EQ((*body)[0], 0x1f);  // the gzip magic: stored as sent
+  EXPECT_EQ((*body)[1], 0x8b);
+  EXPECT_EQ(resp->announced_length(), body->size());
+}
+
+TEST_F(ClientTest, ChunkedBodyStreamsPieceByPiece) {
+  auto client = HttpClient::create();
+  auto resp = client->get(server().url("/chunked?pieces=50&size=10000")).send();
+  ASSERT_TRUE(resp);
+  EXPECT_FALSE(resp->announced_length());
+  std::size_t total = 0, pieces = 0;
+  for (;;) {
+    auto piece = resp->next_chunk();
+    ASSERT_TRUE(piece) << piece.error().to_string();
+    if (!*piece) break;
+    for (std::size_t i = 0; i < (*piece)->size(); ++i) ASSERT_EQ((**piece)[i], (total + i) % 251);
+    total += (*piece)->size();
+    ++pieces;
+  }
+  EXPECT_EQ(total, 500000u);
+  EXPECT_GE(pieces, 2u);
+}
+
+TEST_F(ClientTest, TenRedirectsFollowedAndTheEleventhRefused) {
+  auto ten = fetch(server().url("/redirect/10"));
+  ASSERT_TRUE(ten) << ten.error().to_string();
+  EXPECT_EQ(*ten, "landed");
+
+  auto eleven = fetch(server().url("/redirect/11"));
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().to_string(),
+            "error following redirect for url (" + server().url("/redirect/1") + ")");
+
+  ClientOptions three;
+  three.max_redirects = 3;
+  EXPECT_TRUE(fetch(server().url("/redirect/3"), three));
+  three.max_redirects = 3;
+  EXPECT_EQ(fetch(server().url("/redirect/4"), three).error().kind, ErrorKind::Redirect);
+}
+
+TEST_F(ClientTest, NoFollowingReturnsTheRedirectItself) {
+  ClientOptions none;
+  none.max_redirects = 0;
+  auto client = HttpClient::create(none);
+  auto resp = client->get(server().url("/redirect/2")).send();
+  ASSERT_TRUE(resp);
+  EXPECT_EQ(resp->status(), 302);
+  EXPECT_EQ(resp->headers().back().name, "content-length");
+  bool location = false;
+  for (const auto& h : resp->headers())
+    location |= h.name == "location" && h.value == "/redirect/1";
+  EXPECT_TRUE(location);
+}
+
+TEST_F(ClientTest, RedirectSendsRefererWithoutCredentialsOrFragment) {
+  std::string start = "http://me:secret@127.0.0.1:" + std::to_string(server().port()) +
+                      "/redirect-to?url=/echo#frag";
+  auto seen = fetch(start);
+  ASSERT_TRUE(seen) << seen.error().to_string();
+  EXPECT_NE(seen->find("\nreferer: " + server().url("/redirect-to?url=/echo") + "\n"),
+            std::string::npos)
+      << *seen;
+}
+
+TEST_F(ClientTest, SensitiveHeadersStayOnSameHostAndPortOnly) {
+  LocalServer other;
+  std::vector<Header> secrets = {{"Authorization", "Bearer t"},
+                                 {"Cookie", "a=b"},
+                                 {"Cookie2", "c"},
+                                 {"WWW-Authenticate", "x"},
+                                 {"X-Kept", "yes"}};
+  auto same = fetch(server().url("/redirect-to?url=/echo"), {}, secrets);
+  ASSERT_TRUE(same);
+  EXPECT_NE(same->find("Authorization: Bearer t\n"), std::string::npos) << *same;
+  EXPECT_NE(same->find("Cookie: a=b\n"), std::string::npos);
+
+  auto moved = fetch(server().url("/redirect-to?url=" + other.url("/echo")), {}, secrets);
+  ASSERT_TRUE(moved);
+  for (const char* gone : {"Authorization", "Cookie", "Cookie2", "WWW-Authenticate"}) {
+    EXPECT_EQ(moved->find(std::string("\n") + gone + ":"), std::string::npos) << gone << *moved;
+  }
+  EXPECT_NE(moved->find("X-Kept: yes\n"), std::string::npos);
+  EXPECT_NE(moved->find("Host: 127.0.0.1:" + std::to_string(other.port())), std::string::npos);
+}
+
+TEST_F(ClientTest, RedirectToAnotherSchemeIsABuilderError) {
+  auto r = fetch(server().url("/redirect-to?url=ftp://127.0.0.1/x"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "builder error for url (ftp://127.0.0.1/x)");
+}
+
+TEST_F(ClientTest, UrlsThatCannotBeSent) {
+  struct Case {
+    const char* url;
+    const char* text;
+  } cases[] = {
+      {"not a url", "builder error"},
+      {"ftp://127.0.0.1/file", "builder error for url (ftp://127.0.0.1/file)"},
+      {"file:///etc/hostname", "builder error for url (file:///etc/hostname)"},
+  };
+  for (const auto& c : cases) {
+    auto r = fetch(c.url);
+    ASSERT_FALSE(r) << c.url;
+    EXPECT_EQ(r.error().to_string(), c.text);
+  }
+}
+
+TEST_F(ClientTest, RefusedConnectionIsASendErrorWithTheUrl) {
+  std::string url;
+  {
+    LocalServer gone;
+    url = gone.url("/x");
+  }
+  auto r = fetch(url);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "error sending request for url (" + url + ")");
+}
+
+TEST_F(ClientTest, HugeAnnouncedLengthIsAMemoryErrorNotAnAbort) {
+  auto client = HttpClient::create();
+  auto resp = client->get(server().url("/empty?announce=4611686018427387904")).send();
+  ASSERT_TRUE(resp);
+  EXPECT_EQ(resp->announced_length(), 4611686018427387904u);
+  auto body = resp->collect_body();
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().kind, ErrorKind::NoMemory);
+  EXPECT_EQ(body.error().to_string(),
+            "not enough memory for the response body (cannot reserve 4611686018427387904 bytes)");
+}
+
+TEST_F(ClientTest, CancelEndsAWaitingBodyRead) {
+  auto client = HttpClient::create();
+  CancelSignal cancel;
+  auto resp = client->get(server().url("/hold404")).cancel_on(cancel).send();
+  ASSERT_TRUE(resp);
+  EXPECT_EQ(resp->status(), 404);
+  auto reading = std::async(std::launch::async, [&] { return resp->collect_body(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  cancel.fire();
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto body = reading.get();
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().to_string(), "Request canceled");
+
+  auto again = client->get(server().url("/echo")).cancel_on(cancel).send();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, ErrorKind::Canceled);
+}
+
+class TlsTest : public ClientTest {
+ protected:
+  static LocalServer& tls_server() {
+    static LocalServer s(orvel::testing::make_test_certificate());
+    return s;
+  }
+};
+
+TEST_F(TlsTest, CertificateOutsideTheBuiltInSetIsRefused) {
+  auto tls = orvel::testing::make_test_certificate();
+  // Neither OpenSSL's nor curl's environment can add the certificate to the trust set.
+  ScopedEnv ssl_file("SSL_CERT_FILE", tls.cert);
+  ScopedEnv curl_bundle("CURL_CA_BUNDLE", tls.cert);
+  auto r = fetch(tls_server().url("/echo"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(),
+            "error sending request for url (" + tls_server().url("/echo") + ")");
+  EXPECT_NE(r.error().cause.find("certificate"), std::string::npos) << r.error().cause;
+}
+
+TEST_F(TlsTest, TrustedCertificateServesOverTls) {
+  ClientOptions o;
+  o.trust_override_pem = orvel::testing::read_file(orvel::testing::make_test_certificate().cert);
+  auto seen = fetch(tls_server().url("/echo"), o);
+  ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
+  EXPECT_EQ(*seen, "GET /echo HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(tls_server().port()) +
+                       "\naccept: */*\n");
+}
+
+TEST_F(ClientTest, EnvironmentProxyCarriesBasicCredentials) {
+  LocalServer proxy(std::nullopt, true);
+  ScopedEnv http("HTTP_PROXY", "http://us%3Aer:p%40ss@127.0.0.1:" + std::to_string(proxy.port()));
+  auto seen = fetch(server().url("/echo"));
+  ASSERT_TRUE(seen) << seen.error().to_string();
+  EXPECT_EQ(*seen, "PROXY\nGET " + server().url("/echo") +
+                       " HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(server().port()) +
+                       "\nProxy-Authorization: Basic dXM6ZXI6cEBzcw==\naccept: */*\n");
+}
+
+TEST_F(ClientTest, NoProxyBypassAndRequestMethodGoDirect) {
+  LocalServer proxy(std::nullopt, true);
+  ScopedEnv all("ALL_PROXY", "127.0.0.1:" + std::to_string(proxy.port()));
+  EXPECT_EQ(body_or_error(server().url("/status/200?body=direct")).substr(0, 5), "PROXY");
+  {
+    ScopedEnv bypass("NO_PROXY", "example.com, 127.0.0.0/8");
+    EXPECT_EQ(body_or_error(server().url("/status/200?body=direct")), "direct");
+  }
+  {
+    ScopedEnv cgi("REQUEST_METHOD", "GET");
+    EXPECT_EQ(body_or_error(server().url("/status/200?body=direct")), "direct");
+  }
+}
+
+TEST_F(TlsTest, HttpsGoesThroughTheProxyTunnel) {
+  LocalServer proxy(std::nullopt, true);
+  ScopedEnv https("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(proxy.port()));
+  ScopedEnv http("HTTP_PROXY", "http://127.0.0.1:1");  // not for https URLs
+  ClientOptions o;
+  o.trust_override_pem = orvel::testing::read_file(orvel::testing::make_test_certificate().cert);
+  auto seen = fetch(tls_server().url("/echo"), o);
+  ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
+  EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");  // the origin server answered, tunnelled
+}
+
+}  // namespace
+}  // namespace orvel::http

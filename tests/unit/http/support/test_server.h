@@ -1,0 +1,69 @@
+// Test support: the loopback server of test_server.py in a child process, a throwaway TLS
+// certificate made with openssl, and scoped environment variables.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel::testing {
+
+class LocalServer {
+ public:
+  struct Tls {
+    std::string cert;
+    std::string key;
+  };
+  // Starts the server and waits until it listens. Aborts the test program when it cannot.
+  explicit LocalServer(std::optional<Tls> tls = std::nullopt, bool proxy = false);
+  ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port>" + path (https when started with TLS).
+  std::string url(const std::string& path) const;
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::uint16_t port_ = 0;
+  bool tls_ = false;
+};
+
+// Runs a program (no shell) and waits for it; its exit status, or -1.
+int run_program(const std::vector<std::string>& argv);
+
+// A self-signed certificate for 127.0.0.1 in a fresh temporary folder.
+LocalServer::Tls make_test_certificate();
+
+// A fresh empty folder under the system's temporary folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);
+
+// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace orvel::testing
