@@ -30,6 +30,8 @@ AccessAuthority::AccessAuthority(Rulebooks rulebooks, CommandTable table,
                                  std::unique_ptr<Caches> caches)
     : rulebooks_(std::move(rulebooks)), table_(std::move(table)), caches_(std::move(caches)) {}
 
+AccessAuthority::AccessAuthority(AccessAuthority&&) noexcept = default;
+AccessAuthority& AccessAuthority::operator=(AccessAuthority&&) noexcept = default;
 AccessAuthority::~AccessAuthority() = default;
 
 AccessAuthority AccessAuthority::from_tables(Rulebooks rulebooks, CommandTable table) {

@@ -37,8 +37,8 @@ class AccessAuthority {
   // scope cache starts empty. Cannot fail.
   static AccessAuthority from_tables(Rulebooks rulebooks, CommandTable table);
 
-  AccessAuthority(AccessAuthority&&) noexcept = default;
-  AccessAuthority& operator=(AccessAuthority&&) noexcept = default;
+  AccessAuthority(AccessAuthority&&) noexcept;
+  AccessAuthority& operator=(AccessAuthority&&) noexcept;
   ~AccessAuthority();
 
   // The authority's lock, for the bridge's access check.

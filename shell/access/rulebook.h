@@ -23,6 +23,8 @@ struct AccessRule {
   std::optional<std::vector<ScopeEntry>> scope_deny;
   std::optional<std::vector<std::string>> platforms;  // absent: every platform
   std::optional<std::uint64_t> version;               // greater than zero when present
+
+  friend bool operator==(const AccessRule&, const AccessRule&) = default;
 };
 
 // A named, ordered list of rule or bundle identifiers. A member with ":" names an entry of
@@ -31,6 +33,8 @@ struct RuleBundle {
   std::string identifier;
   std::string description;
   std::vector<std::string> members;
+
+  friend bool operator==(const RuleBundle&, const RuleBundle&) = default;
 };
 
 struct PluginRulebook {
@@ -42,6 +46,8 @@ struct PluginRulebook {
   // Enter under the record's own identifier, replacing an earlier record of that identifier.
   void add_rule(AccessRule rule);
   void add_bundle(RuleBundle bundle);
+
+  friend bool operator==(const PluginRulebook&, const PluginRulebook&) = default;
 };
 
 // Rulebooks by key: a plugin's name, "core:" + a shell part's name, or "core".
