@@ -1,4 +1,7 @@
 #include "shell/access/access_authority.h"
+#ifdef ORVEL_ACCESS_HAS_URLPATTERN
+#include "shell/access/remote_context.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,32 @@ TEST(AccessAuthority, DeniedRemoteAndWebviewRules) {
   }
   EXPECT_EQ(a.table().allowed.at("plugin:p|c")[0].context.remote->text, "https://docs.example/*");
 }
+
+#ifdef ORVEL_ACCESS_HAS_URLPATTERN
+TEST(AccessAuthority, RemoteRulesMatchTheirUrlPattern) {
+  auto context = remote_rule_context("https://docs.example/tool/*");
+  ASSERT_TRUE(context.has_value()) << context.error();
+  EXPECT_EQ(context->remote->text, "https://docs.example/tool/*");
+  CommandTable t;
+  CommandRule rule;
+  rule.context = std::move(context).value();
+  rule.window_globs.push_back(compile_label_glob("main"));
+  t.add_allowed("plugin:p|a", {rule});
+  const AccessAuthority a = AccessAuthority::from_tables({}, std::move(t));
+  const std::pair<CallerOrigin, bool> cases[] = {
+      {CallerOrigin::remote("https://docs.example/tool/index.html"), true},
+      {CallerOrigin::remote("https://docs.example/other"), false},
+      {CallerOrigin::remote("http://docs.example/tool/index.html"), false},
+      {CallerOrigin::remote("not a url"), false},
+      {CallerOrigin::local(), false},
+  };
+  for (const auto& [origin, granted] : cases) {
+    SCOPED_TRACE(origin.url);
+    EXPECT_EQ(a.match_rules("plugin:p|a", "main", "main", origin).has_value(), granted);
+  }
+  EXPECT_FALSE(remote_rule_context("https://(").has_value());
+}
+#endif
 
 TEST(AccessAuthority, CachesStartWithOneEmptyStorePerCommandScope) {
   const AccessAuthority a = build_access_authority();

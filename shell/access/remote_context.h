@@ -1,0 +1,16 @@
+// Remote rule contexts compiled from URL patterns (the URL Pattern standard's constructor-string
+// syntax). Built when the URL pattern library is part of the build (ORVEL_ACCESS_HAS_URLPATTERN).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/access/command_table.h"
+#include "shell/support/base/expected.h"
+
+namespace orvel {
+
+// A remote context whose pattern is compiled once; the error is the pattern compiler's text.
+Expected<RuleContext, std::string> remote_rule_context(std::string_view pattern);
+
+}  // namespace orvel
