@@ -44,7 +44,7 @@ orvel::Outcome fetch_and_store(const std::string& url, const std::string& path) 
                   "，实际下载 " + std::to_string(body->size()) + " 字节");
   }
 
-  auto written = write_whole_file(path, *body);
+  auto written = write_whole_file(path, body->bytes());
   if (!written) return reject(format_message("写入文件失败: ", written.error()));
   return orvel::Json(nullptr);
 }

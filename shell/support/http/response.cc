@@ -20,6 +20,6 @@ Expected<std::optional<Bytes>, HttpError> HttpResponse::next_chunk() {
   return transfer_->next_chunk();
 }
 
-Expected<Bytes, HttpError> HttpResponse::collect_body() { return transfer_->collect_body(); }
+Expected<Body, HttpError> HttpResponse::collect_body() { return transfer_->collect_body(); }
 
 }  // namespace orvel::http

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/http/body.h"
 #include "shell/support/http/error.h"
 
 namespace orvel::http {
@@ -43,7 +44,7 @@ class HttpResponse {
   Expected<std::optional<Bytes>, HttpError> next_chunk();
   // The whole body in one buffer, reserved up front for the announced length. A reserve that
   // cannot be had is a NoMemory error, not an abort.
-  Expected<Bytes, HttpError> collect_body();
+  Expected<Body, HttpError> collect_body();
 
  private:
   std::unique_ptr<detail::Transfer> transfer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -233,16 +234,18 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
   auto* t = static_cast<Transfer*>(self);
   std::size_t len = size * n;
   auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  Bytes* into = t->sink_;
-  if (!into) {
-    if (t->pending_.size() >= kPendingCap) {
-      t->paused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    into = &t->pending_;
+  if (t->sink_) {
+    if (t->sink_->append(bytes, len)) return len;
+    t->out_of_memory_ = true;
+    t->wanted_ = t->sink_->size() + len;
+    return 0;  // ends the transfer with a write error
+  }
+  if (t->pending_.size() >= kPendingCap) {
+    t->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   try {
-    into->insert(into->end(), bytes, bytes + len);
+    t->pending_.insert(t->pending_.end(), bytes, bytes + len);
   } catch (...) {
     t->out_of_memory_ = true;
     return 0;
@@ -311,8 +314,8 @@ Status<HttpError> Transfer::body_end() const {
   // A connection that closes early ends the body; the caller compares the announced length.
   if (result_ == CURLE_PARTIAL_FILE && announced_) return Ok{};
   if (out_of_memory_) {
-    return unexpected(
-        HttpError{ErrorKind::NoMemory, std::nullopt, "the response body does not fit in memory"});
+    return unexpected(HttpError{ErrorKind::NoMemory, std::nullopt,
+                                "cannot hold " + std::to_string(wanted_) + " bytes"});
   }
   return unexpected(curl_error(ErrorKind::Decode, nullptr, result_, error_buffer_));
 }
@@ -335,17 +338,15 @@ Expected<std::optional<Bytes>, HttpError> Transfer::next_chunk() {
   return std::optional<Bytes>();
 }
 
-Expected<Bytes, HttpError> Transfer::collect_body() {
-  Bytes body;
-  try {
-    std::size_t want = announced_ ? static_cast<std::size_t>(*announced_) : 0;
-    if (announced_ && *announced_ > body.max_size()) throw std::length_error("too large");
-    body.reserve(std::max(want, pending_.size()));
-    body.insert(body.end(), pending_.begin(), pending_.end());
-  } catch (...) {
-    return unexpected(HttpError{
-        ErrorKind::NoMemory, std::nullopt,
-        "cannot reserve " + std::to_string(announced_.value_or(pending_.size())) + " bytes"});
+Expected<Body, HttpError> Transfer::collect_body() {
+  Body body;
+  std::uint64_t want = announced_.value_or(0);
+  if (want < pending_.size()) want = pending_.size();
+  if (want > std::numeric_limits<std::size_t>::max() ||
+      !body.reserve(static_cast<std::size_t>(want)) ||
+      !body.append(pending_.data(), pending_.size())) {
+    return unexpected(HttpError{ErrorKind::NoMemory, std::nullopt,
+                                "cannot reserve " + std::to_string(want) + " bytes"});
   }
   Bytes().swap(pending_);
   sink_ = &body;

@@ -51,7 +51,7 @@ class Transfer {
   const std::string& url() const { return url_; }
 
   Expected<std::optional<Bytes>, HttpError> next_chunk();
-  Expected<Bytes, HttpError> collect_body();
+  Expected<Body, HttpError> collect_body();
 
  private:
   Transfer() = default;
@@ -79,9 +79,10 @@ class Transfer {
 
   // Body.
   Bytes pending_;
-  Bytes* sink_ = nullptr;  // set while collecting the whole body
+  Body* sink_ = nullptr;  // set while collecting the whole body
   bool paused_ = false;
   bool out_of_memory_ = false;
+  std::size_t wanted_ = 0;  // the size that could not be had
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;
   char error_buffer_[CURL_ERROR_SIZE] = {};

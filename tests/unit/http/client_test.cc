@@ -29,7 +29,7 @@ class ClientTest : public ::testing::Test {
     return s;
   }
 
-  static std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+  static std::string text(const Body& b) { return std::string(b.data(), b.data() + b.size()); }
   static std::string body_or_error(const std::string& url) {
     auto r = fetch(url);
     return r ? *r : r.error().to_string();
@@ -71,7 +71,7 @@ TEST_F(ClientTest, ResponseHeadStatusHeadersAndLength) {
   auto body = resp->collect_body();
   ASSERT_TRUE(body);
   ASSERT_EQ(body->size(), 1234u);
-  for (std::size_t i = 0; i < body->size(); ++i) ASSERT_EQ((*body)[i], i % 251) << i;
+  for (std::size_t i = 0; i < body->size(); ++i) ASSERT_EQ(body->data()[i], i % 251) << i;
 }
 
 TEST_F(ClientTest, BodyIsNotDecoded) {
@@ -81,8 +81,8 @@ TEST_F(ClientTest, BodyIsNotDecoded) {
   auto body = resp->collect_body();
   ASSERT_TRUE(body);
   ASSERT_GE(body->size(), 2u);
-  EXPECT_EQ((*body)[0], 0x1f);  // the gzip magic: stored as sent
-  EXPECT_EQ((*body)[1], 0x8b);
+  EXPECT_EQ(body->data()[0], 0x1f);  // the gzip magic: stored as sent
+  EXPECT_EQ(body->data()[1], 0x8b);
   EXPECT_EQ(resp->announced_length(), body->size());
 }
 

@@ -1,0 +1,247 @@
+// download_file against the loopback test server: every step's outcome, byte for byte.
+#include "src/lib/download_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "tests/unit/http/support/test_server.h"
+
+namespace app {
+namespace {
+
+using orvel::Json;
+using orvel::testing::exists;
+using orvel::testing::LocalServer;
+using orvel::testing::read_file;
+using orvel::testing::ScopedEnv;
+using orvel::testing::TempDir;
+
+orvel::CommandCall call_with(orvel::CommandBody body) {
+  orvel::CommandCall call;
+  call.command = "download_file";
+  call.body = std::move(body);
+  return call;
+}
+
+// The answer as the page sees it: "null" or the rejection value's JSON text.
+std::string answer_text(const orvel::Outcome& out) {
+  return out ? out.value().dump() : out.error().dump();
+}
+
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+class DownloadFile : public ::testing::Test {
+ protected:
+  ScopedEnv env_[9] = {{"HTTP_PROXY", std::nullopt},    {"http_proxy", std::nullopt},
+                       {"HTTPS_PROXY", std::nullopt},   {"https_proxy", std::nullopt},
+                       {"ALL_PROXY", std::nullopt},     {"all_proxy", std::nullopt},
+                       {"NO_PROXY", std::nullopt},      {"no_proxy", std::nullopt},
+                       {"REQUEST_METHOD", std::nullopt}};
+  TempDir dir_;
+
+  static LocalServer& server() {
+    static LocalServer s;
+    return s;
+  }
+  std::string out() const { return dir_.file("out.bin"); }
+
+  // Runs the task on another thread with a generous limit, so that a hang fails the test.
+  static orvel::Outcome run(Json args) {
+    auto task = std::async(std::launch::async,
+                           [args = std::move(args)] { return download_file(call_with(args)); });
+    if (task.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "download_file did not finish";
+      std::abort();
+    }
+    return task.get();
+  }
+  orvel::Outcome get(const std::string& url) { return run({{"url", url}, {"path", out()}}); }
+};
+
+TEST_F(DownloadFile, StoresTheBodyAndResolvesWithNull) {
+  struct Case {
+    std::string path;
+    std::string body;
+  } cases[] = {
+      {"/bytes/100000", pattern(100000)},
+      {"/status/299?body=accepted", "accepted"},
+      {"/chunked?pieces=7&size=3001", pattern(7 * 3001)},
+      {"/redirect/10", "landed"},
+  };
+  for (const auto& c : cases) {
+    auto r = get(server().url(c.path));
+    EXPECT_EQ(answer_text(r), "null") << c.path;
+    EXPECT_EQ(read_file(out()), c.body) << c.path;
+  }
+}
+
+TEST_F(DownloadFile, RejectionsBeforeTheWriteLeaveNoFile) {
+  const std::string port = std::to_string(server().port());
+  const std::string base = "http://127.0.0.1:" + port;
+  struct Case {
+    std::string url;
+    std::string text;
+  } cases[] = {
+      {base + "/empty?code=200", "下载内容为空"},
+      {base + "/empty?code=200&announce=10", "下载内容为空"},
+      {base + "/empty?code=204", "下载内容为空"},
+      {base + "/empty?code=204&announce=5", "下载内容为空"},
+      {base + "/short?announce=100&send=60",
+       "下载长度不一致：Content-Length 为 100，实际下载 60 字节"},
+      {base + "/hold404", "HTTP 状态码错误: 404 Not Found"},
+      {base + "/status/500?body=x", "HTTP 状态码错误: 500 Internal Server Error"},
+      {base + "/status/599?body=x", "HTTP 状态码错误: 599 <unknown status code>"},
+      {base + "/status/302?body=x", "HTTP 状态码错误: 302 Found"},  // no location to follow
+      {base + "/redirect-to?url=ftp:%2F%2F127.0.0.1%2Fx",
+       "请求失败: builder error for url (ftp://127.0.0.1/x)"},
+      {base + "/redirect/11",
+       "请求失败: error following redirect for url (" + base + "/redirect/1)"},
+      {"not a url", "请求失败: builder error"},
+      {"ftp://127.0.0.1/file", "请求失败: builder error for url (ftp://127.0.0.1/file)"},
+      {"file:///etc/hostname", "请求失败: builder error for url (file:///etc/hostname)"},
+      {base + "/empty?announce=4611686018427387904",
+       "读取响应体失败: not enough memory for the response body (cannot reserve "
+       "4611686018427387904 bytes)"},
+  };
+  for (const auto& c : cases) {
+    auto r = get(c.url);
+    EXPECT_EQ(answer_text(r), Json(c.text).dump()) << c.url;
+    EXPECT_FALSE(exists(out())) << c.url;
+  }
+}
+
+TEST_F(DownloadFile, UntrustedCertificateIsASendFailure) {
+  LocalServer tls(orvel::testing::make_test_certificate());
+  auto r = get(tls.url("/bytes/10"));
+  EXPECT_EQ(answer_text(r),
+            Json("请求失败: error sending request for url (" + tls.url("/bytes/10") + ")").dump());
+  EXPECT_FALSE(exists(out()));
+}
+
+TEST_F(DownloadFile, UnreachableServerIsASendFailure) {
+  std::string url;
+  {
+    LocalServer gone;
+    url = gone.url("/bytes/10");
+  }
+  EXPECT_EQ(answer_text(get(url)),
+            Json("请求失败: error sending request for url (" + url + ")").dump());
+}
+
+TEST_F(DownloadFile, WriteFailuresCarryTheSystemText) {
+  auto missing = run({{"url", server().url("/bytes/10")}, {"path", dir_.file("no/such/f")}});
+  EXPECT_EQ(answer_text(missing),
+            Json("写入文件失败: No such file or directory (os error 2)").dump());
+  EXPECT_FALSE(exists(dir_.file("no")));
+
+  auto folder = run({{"url", server().url("/bytes/10")}, {"path", dir_.path()}});
+  EXPECT_EQ(answer_text(folder), Json("写入文件失败: Is a directory (os error 21)").dump());
+}
+
+TEST_F(DownloadFile, ExistingFileIsReplaced) {
+  ASSERT_EQ(answer_text(get(server().url("/bytes/5000"))), "null");
+  ASSERT_EQ(answer_text(get(server().url("/status/200?body=tiny"))), "null");
+  EXPECT_EQ(read_file(out()), "tiny");
+}
+
+TEST_F(DownloadFile, ServerSeesExactlyTheseHeaders) {
+  ASSERT_EQ(answer_text(get(server().url("/echo"))), "null");
+  EXPECT_EQ(read_file(out()), "GET /echo HTTP/1.1\nHost: 127.0.0.1:" +
+                                  std::to_string(server().port()) + "\naccept: */*\n");
+}
+
+TEST_F(DownloadFile, ProxyFromTheEnvironmentAndItsBypass) {
+  LocalServer proxy(std::nullopt, true);
+  ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
+  ASSERT_EQ(answer_text(get(server().url("/echo"))), "null");
+  EXPECT_EQ(read_file(out()), "PROXY\nGET " + server().url("/echo") +
+                                  " HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(server().port()) +
+                                  "\naccept: */*\n");
+
+  ScopedEnv bypass("no_proxy", "localhost,127.0.0.1");
+  ASSERT_EQ(answer_text(get(server().url("/status/200?body=direct"))), "null");
+  EXPECT_EQ(read_file(out()), "direct");
+}
+
+TEST_F(DownloadFile, ArgumentErrorsNameUrlFirst) {
+  const std::string url = server().url("/bytes/10");
+  struct Case {
+    orvel::CommandBody body;
+    std::string text;
+  } cases[] = {
+      {Json::object(),
+       "invalid args `url` for command `download_file`: command download_file missing required "
+       "key url"},
+      {Json{{"path", 5}},
+       "invalid args `url` for command `download_file`: command download_file missing required "
+       "key url"},
+      {Json{{"url", nullptr}, {"path", out()}},
+       "invalid args `url` for command `download_file`: invalid type: null, expected a string"},
+      {Json{{"url", url}},
+       "invalid args `path` for command `download_file`: command download_file missing required "
+       "key path"},
+      {Json{{"url", url}, {"path", 7}},
+       "invalid args `path` for command `download_file`: invalid type: integer `7`, expected a "
+       "string"},
+      {orvel::Bytes{1, 2, 3},
+       "invalid args `url` for command `download_file`: command download_file expected a value "
+       "for key url but the IPC call used a bytes payload"},
+  };
+  for (const auto& c : cases) {
+    auto r = download_file(call_with(c.body));
+    EXPECT_EQ(answer_text(r), Json(c.text).dump());
+  }
+  EXPECT_FALSE(exists(out()));
+}
+
+// The way the command handler runs the task: resolve_later on the shared runtime, delivered
+// through the reply's responder.
+struct Captured {
+  std::string command;
+  orvel::Answer answer;
+  orvel::CallbackId ok, err;
+};
+
+std::future<Captured> start_through_reply(orvel::CommandCall call) {
+  auto promise = std::make_shared<std::promise<Captured>>();
+  auto future = promise->get_future();
+  orvel::CommandReply reply(
+      orvel::CallerView{1, "main", "main"}, "download_file", 11, 12,
+      [promise](const orvel::CallerView&, std::string_view command, orvel::Answer answer,
+                orvel::CallbackId ok, orvel::CallbackId err) {
+        promise->set_value({std::string(command), std::move(answer), ok, err});
+      });
+  reply.resolve_later([call = std::move(call)] { return download_file(call); });
+  return future;
+}
+
+TEST_F(DownloadFile, ThroughTheReplyResolvesNullOrRejectsWithText) {
+  auto ok =
+      start_through_reply(call_with(Json{{"url", server().url("/bytes/777")}, {"path", out()}}));
+  auto bad = start_through_reply(
+      call_with(Json{{"url", server().url("/status/404")}, {"path", out() + "2"}}));
+  ASSERT_EQ(ok.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_EQ(bad.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  Captured a = ok.get();
+  EXPECT_EQ(a.command, "download_file");
+  EXPECT_EQ(a.ok, 11u);
+  EXPECT_EQ(a.err, 12u);
+  ASSERT_TRUE(std::holds_alternative<orvel::ResolvedJson>(a.answer));
+  EXPECT_EQ(std::get<orvel::ResolvedJson>(a.answer).text, "null");
+  EXPECT_EQ(read_file(out()), pattern(777));
+
+  Captured b = bad.get();
+  ASSERT_TRUE(std::holds_alternative<orvel::Rejected>(b.answer));
+  EXPECT_EQ(std::get<orvel::Rejected>(b.answer).value, Json("HTTP 状态码错误: 404 Not Found"));
+  EXPECT_FALSE(exists(out() + "2"));
+}
+
+}  // namespace
+}  // namespace app

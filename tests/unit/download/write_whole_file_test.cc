@@ -1,0 +1,61 @@
+#include "src/lib/write_whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/unit/http/support/test_server.h"
+
+namespace app {
+namespace {
+
+using orvel::testing::TempDir;
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(WriteWholeFile, CreatesWithModeBeforeUmaskAndReplacesContent) {
+  TempDir dir;
+  std::string path = dir.file("out.bin");
+  mode_t old = umask(022);
+  ASSERT_TRUE(write_whole_file(path, bytes_of("a longer first content")));
+  umask(0);
+  std::string open_path = dir.file("open.bin");
+  ASSERT_TRUE(write_whole_file(open_path, bytes_of("x")));
+  umask(old);
+
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(stat(open_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+  ASSERT_TRUE(write_whole_file(path, bytes_of("short")));
+  EXPECT_EQ(orvel::testing::read_file(path), "short");
+}
+
+TEST(WriteWholeFile, SystemErrorsCarryTheirNumber) {
+  TempDir dir;
+  struct Case {
+    std::string path;
+    const char* text;
+  } cases[] = {
+      {dir.file("missing/out.bin"), "No such file or directory (os error 2)"},
+      {dir.path(), "Is a directory (os error 21)"},
+      {"/dev/full", "No space left on device (os error 28)"},
+  };
+  for (const auto& c : cases) {
+    auto r = write_whole_file(c.path, bytes_of("data"));
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error(), c.text);
+  }
+  EXPECT_FALSE(orvel::testing::exists(dir.file("missing")));
+}
+
+TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
+  TempDir dir;
+  ASSERT_TRUE(write_whole_file(dir.file("e"), {}));
+  EXPECT_TRUE(orvel::testing::exists(dir.file("e")));
+  EXPECT_EQ(orvel::testing::read_file(dir.file("e")), "");
+}
+
+}  // namespace
+}  // namespace app
