@@ -1,4 +1,4 @@
-#include "shell/access/access_authority.h"
+#include "shell/access/authority.h"
 
 #include <string>
 
