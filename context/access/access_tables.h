@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/access/access_authority.h"
+#include "shell/access/authority.h"
 #include "shell/access/command_table.h"
 #include "shell/access/rulebook.h"
 #include "shell/support/glob/glob.h"

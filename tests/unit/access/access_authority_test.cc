@@ -1,4 +1,4 @@
-#include "shell/access/access_authority.h"
+#include "shell/access/authority.h"
 #ifdef ORVEL_ACCESS_HAS_URLPATTERN
 #include "shell/access/remote_context.h"
 #endif
