@@ -1,0 +1,167 @@
+#include "shell/support/urlpattern/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "shell/support/urlpattern/tokenizer.h"
+
+namespace orvel::urlpattern {
+namespace {
+
+// Work limits of one match: far above what any URL component needs.
+constexpr std::uint32_t kMatchLimit = 1'000'000;
+constexpr std::uint32_t kHeapLimitKiB = 20'000;
+
+struct MatchContext {
+  pcre2_match_context* ctx = pcre2_match_context_create(nullptr);
+  MatchContext() {
+    pcre2_set_match_limit(ctx, kMatchLimit);
+    pcre2_set_heap_limit(ctx, kHeapLimitKiB);
+  }
+  ~MatchContext() { pcre2_match_context_free(ctx); }
+  MatchContext(const MatchContext&) = delete;
+  MatchContext& operator=(const MatchContext&) = delete;
+};
+
+const pcre2_match_context* match_context() {
+  static const MatchContext m;  // read-only after construction; safe to share
+  return m.ctx;
+}
+
+struct MatchData {
+  pcre2_match_data* md;
+  explicit MatchData(const pcre2_code* code)
+      : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+  ~MatchData() { pcre2_match_data_free(md); }
+  MatchData(const MatchData&) = delete;
+  MatchData& operator=(const MatchData&) = delete;
+};
+
+std::string error_text(int code) {
+  PCRE2_UCHAR buf[256];
+  if (pcre2_get_error_message(code, buf, sizeof buf) < 0) return "invalid regular expression";
+  return reinterpret_cast<const char*>(buf);
+}
+
+}  // namespace
+
+void Regex::Deleter::operator()(void* code) const {
+  pcre2_code_free(static_cast<pcre2_code*>(code));
+}
+
+Expected<Regex, std::string> Regex::compile(std::string_view source, bool ignore_case) {
+  pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+  if (cctx == nullptr) return unexpected(std::string("out of memory"));
+  pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
+  std::uint32_t opts = PCRE2_UTF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
+                       PCRE2_MATCH_INVALID_UTF;
+  if (ignore_case) opts |= PCRE2_CASELESS;
+  int err = 0;
+  PCRE2_SIZE off = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), opts,
+                                   &err, &off, cctx);
+  pcre2_compile_context_free(cctx);
+  if (code == nullptr) return unexpected(error_text(err));
+  Regex r;
+  r.code_ = std::shared_ptr<void>(code, Deleter{});
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &r.groups_);
+  return r;
+}
+
+bool Regex::test(std::string_view subject) const {
+  const auto* code = static_cast<const pcre2_code*>(code_.get());
+  MatchData m(code);
+  if (m.md == nullptr) return false;
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, m.md,
+                     const_cast<pcre2_match_context*>(match_context())) >= 0;
+}
+
+std::optional<std::vector<std::optional<std::string>>> Regex::exec(std::string_view subject) const {
+  const auto* code = static_cast<const pcre2_code*>(code_.get());
+  MatchData m(code);
+  if (m.md == nullptr) return std::nullopt;
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                             0, m.md, const_cast<pcre2_match_context*>(match_context()));
+  if (rc < 0) return std::nullopt;
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m.md);
+  const std::uint32_t pairs = pcre2_get_ovector_count(m.md);
+  std::vector<std::optional<std::string>> out(groups_);
+  for (std::uint32_t k = 1; k <= groups_ && k < pairs; ++k) {
+    if (static_cast<int>(k) < rc && ov[2 * k] != PCRE2_UNSET) {
+      out[k - 1] = std::string(subject.substr(ov[2 * k], ov[2 * k + 1] - ov[2 * k]));
+    }
+  }
+  return out;
+}
+
+Status<> check_class_syntax(std::string_view re) {
+  constexpr std::string_view kDoubled = "&!#$%*+,.:;<=>?@^`~-";
+  constexpr std::string_view kSyntax = "(){}/|";
+  bool in_class = false;
+  std::size_t class_start = 0;
+  for (std::size_t i = 0; i < re.size(); ++i) {
+    const char c = re[i];
+    if (c == '\\') {
+      ++i;
+      if (i + 1 < re.size() && re[i + 1] == '{' && (re[i] == 'p' || re[i] == 'P' || re[i] == 'u')) {
+        const std::size_t close = re.find('}', i + 1);
+        if (close == std::string_view::npos) return unexpected(std::string("unclosed escape"));
+        i = close;
+      }
+      continue;
+    }
+    if (!in_class) {
+      if (c == '[') {
+        in_class = true;
+        if (i + 1 < re.size() && re[i + 1] == '^') ++i;
+        class_start = i + 1;
+      }
+      continue;
+    }
+    if (c == ']') {
+      in_class = false;
+    } else if (c == '[') {
+      return unexpected(std::string("nested character classes are not supported"));
+    } else if (i + 1 < re.size() && re[i + 1] == c && kDoubled.find(c) != std::string_view::npos) {
+      return unexpected(std::string("character class set operations are not supported"));
+    } else if (kSyntax.find(c) != std::string_view::npos) {
+      return unexpected(std::string("unescaped \"") + c + "\" in a character class");
+    } else if (c == '-' && (i == class_start || i + 1 >= re.size() || re[i + 1] == ']')) {
+      return unexpected(std::string("lone \"-\" in a character class"));
+    }
+  }
+  return Ok{};
+}
+
+namespace {
+
+const pcre2_code* property_regex(const char* source) {
+  int err = 0;
+  PCRE2_SIZE off = 0;
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err,
+                       &off, nullptr);
+}
+
+bool has_property(const pcre2_code* code, std::uint32_t cp) {
+  if (code == nullptr || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  std::string s;
+  append_utf8(s, cp);
+  MatchData m(code);
+  if (m.md == nullptr) return false;
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, m.md, nullptr) >=
+         0;
+}
+
+}  // namespace
+
+bool is_id_start(std::uint32_t cp) {
+  static const pcre2_code* const code = property_regex("^\\p{ID_Start}$");
+  return has_property(code, cp);
+}
+
+bool is_id_continue(std::uint32_t cp) {
+  static const pcre2_code* const code = property_regex("^\\p{ID_Continue}$");
+  return has_property(code, cp);
+}
+
+}  // namespace orvel::urlpattern
