@@ -313,7 +313,8 @@ Status<UrlError> domain_to_ascii(std::string_view domain, std::string& out) {
     if (ascii || is_ascii(label)) {
       // ASCII needs only lower-casing, unless it claims to be punycode.
       const std::size_t label_start = out.size();
-      for (char c : label) out.push_back(to_lower(c));
+      out.append(label);
+      for (std::size_t i = label_start; i < out.size(); ++i) out[i] = to_lower(out[i]);
       if (std::string_view(out).substr(label_start).starts_with("xn--")) {
         const std::string lowered = out.substr(label_start);
         out.resize(label_start);

@@ -15,6 +15,24 @@ constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
 constexpr bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool is_scheme_char(int c) {
+  return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+}
+bool has_tab_or_newline(std::string_view s) {
+  // A branch-free pass for any byte up to '\r' first; URLs rarely hold one.
+  bool low = false;
+  for (char c : s) low |= static_cast<unsigned char>(c) <= '\r';
+  if (!low) return false;
+  for (char c : s) {
+    if (is_tab_or_newline(c)) return true;
+  }
+  return false;
+}
+void append_lower(std::string& out, std::string_view s) {
+  const std::size_t start = out.size();
+  out.append(s);
+  for (std::size_t i = start; i < out.size(); ++i) out[i] = to_lower(out[i]);
+}
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -129,7 +147,7 @@ Status<UrlError> UrlParser::run(std::string_view raw, const Url* base, UrlRecord
       input.remove_suffix(1);
     }
   }
-  if (std::any_of(input.begin(), input.end(), is_tab_or_newline)) {
+  if (has_tab_or_newline(input)) {
     cleaned.clear();
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned.push_back(c);
@@ -162,8 +180,11 @@ Status<UrlError> UrlParser::run(std::string_view raw, const Url* base, UrlRecord
         break;
 
       case ParseState::Scheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(to_lower(c));
+        if (is_scheme_char(c)) {
+          std::ptrdiff_t q = p + 1;
+          while (q < n && is_scheme_char(static_cast<unsigned char>(input[q]))) ++q;
+          append_lower(buffer, input.substr(p, q - p));
+          p = q - 1;
         } else if (c == ':') {
           if (has_override) {
             if (url.special != is_special_scheme(buffer)) return Ok{};
@@ -347,9 +368,18 @@ Status<UrlError> UrlParser::run(std::string_view raw, const Url* base, UrlRecord
           state = ParseState::PathStart;
           if (has_override) return Ok{};
         } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          // Take the run of host characters up to the next ":" outside brackets or
+          // the end of the authority.
+          std::ptrdiff_t q = p;
+          for (; q < n; ++q) {
+            const char e = input[q];
+            if (e == '/' || e == '?' || e == '#' || (url.special && e == '\\')) break;
+            if (e == ':' && !inside_brackets) break;
+            if (e == '[') inside_brackets = true;
+            if (e == ']') inside_brackets = false;
+          }
+          buffer.append(input.data() + p, static_cast<std::size_t>(q - p));
+          p = q - 1;
         }
         break;
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target under fuzz/*/ (targets named fuzz_* in each
+# folder's CMakeLists.txt) with clang into build-fuzz, then runs each one for N
+# seconds (first argument, default 30). Exits non-zero as soon as a target
+# crashes or reports a sanitizer error; the reproducer is left in build-fuzz/.
+#
+#   fuzz/run.sh [seconds]
+set -euo pipefail
+
+seconds="${1:-30}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 [seconds]" >&2
+  exit 2
+fi
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-fuzz"
+
+targets=()
+for list in "$root"/fuzz/*/CMakeLists.txt; do
+  while IFS= read -r t; do targets+=("$t"); done < <(
+    grep -o 'add_executable( *fuzz_[A-Za-z0-9_]*' "$list" | sed 's/add_executable( *//')
+done
+if [ "${#targets[@]}" -eq 0 ]; then
+  echo "no fuzz_* targets under $root/fuzz" >&2
+  exit 2
+fi
+
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
+  -DORVEL_BUILD_FUZZ=ON -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+
+status=0
+for t in "${targets[@]}"; do
+  bin="$(find "$build/fuzz" -type f -name "$t" -perm -u+x | head -n 1)"
+  if [ -z "$bin" ]; then
+    echo "$t: binary not found" >&2
+    exit 2
+  fi
+  dir="$(find "$root/fuzz" -name CMakeLists.txt -exec grep -l "add_executable( *$t\b" {} + | head -n 1)"
+  dir="$(dirname "$dir")"
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus" "$build/artifacts/$t"
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/")
+  if [ -f "$dir/$t.dict" ]; then args+=(-dict="$dir/$t.dict"); fi
+  seeds=()
+  if [ -d "$dir/corpus" ]; then seeds=("$dir/corpus"); fi
+  echo "== $t: ${seconds}s"
+  if ! "$bin" "${args[@]}" "$corpus" "${seeds[@]}"; then
+    echo "== $t: FAILED (artifacts in $build/artifacts/$t)" >&2
+    status=1
+    break
+  fi
+  echo "== $t: clean"
+done
+exit "$status"
