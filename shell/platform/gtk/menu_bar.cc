@@ -1,0 +1,217 @@
+#include "shell/platform/gtk/menu_bar.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace orvel::platform::gtk {
+
+std::string mnemonic_label(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      } else if (i + 1 < text.size()) {
+        out += '_';
+      }
+    } else if (c == '_') {
+      out += "__";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool same(std::string_view a, const char* b) {
+  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
+}
+
+bool is_any(std::string_view token, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (same(token, name)) return true;
+  }
+  return false;
+}
+
+guint key_from_name(std::string_view token) {
+  if (token.size() == 1) {
+    return gdk_unicode_to_keyval(g_unichar_tolower(static_cast<unsigned char>(token[0])));
+  }
+  static constexpr std::pair<const char*, const char*> kAliases[] = {
+      {"Plus", "plus"},      {"Minus", "minus"},
+      {"Space", "space"},    {"Esc", "Escape"},
+      {"Escape", "Escape"},  {"Enter", "Return"},
+      {"Return", "Return"},  {"Backspace", "BackSpace"},
+      {"Delete", "Delete"},  {"Tab", "Tab"},
+      {"Up", "Up"},          {"Down", "Down"},
+      {"Left", "Left"},      {"Right", "Right"},
+      {"Home", "Home"},      {"End", "End"},
+      {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"},
+      {"Insert", "Insert"},  {"Comma", "comma"},
+      {"Period", "period"},
+  };
+  for (const auto& [alias, name] : kAliases) {
+    if (same(token, alias)) return gdk_keyval_from_name(name);
+  }
+  const std::string name(token);
+  const guint key = gdk_keyval_from_name(name.c_str());
+  return key == GDK_KEY_VoidSymbol ? 0 : key;
+}
+
+}  // namespace
+
+std::optional<Accelerator> parse_accelerator(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::vector<std::string_view> tokens;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    // A "+" right after a separator (or at the start) is the key itself.
+    std::size_t plus = rest.find('+', rest.front() == '+' ? 1 : 0);
+    if (plus == std::string_view::npos) plus = rest.size();
+    tokens.push_back(rest.substr(0, plus));
+    rest.remove_prefix(plus == rest.size() ? plus : plus + 1);
+  }
+  bool has_cmd = false;
+  for (auto token : tokens) {
+    has_cmd |= is_any(token, {"Cmd", "Command", "CmdOrCtrl", "CommandOrControl", "CmdOrControl",
+                              "CommandOrCtrl", "Super", "Meta"});
+  }
+  unsigned mods = 0;
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const auto token = tokens[i];
+    if (is_any(token, {"Cmd", "Command", "CmdOrCtrl", "CommandOrControl", "CmdOrControl",
+                       "CommandOrCtrl", "Super", "Meta"})) {
+      mods |= GDK_CONTROL_MASK;
+    } else if (is_any(token, {"Ctrl", "Control"})) {
+      mods |= has_cmd ? GDK_SUPER_MASK : GDK_CONTROL_MASK;
+    } else if (is_any(token, {"Option", "Alt"})) {
+      mods |= GDK_MOD1_MASK;
+    } else if (is_any(token, {"Shift"})) {
+      mods |= GDK_SHIFT_MASK;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const guint key = key_from_name(tokens.back());
+  if (key == 0) return std::nullopt;
+  return Accelerator{key, static_cast<GdkModifierType>(mods)};
+}
+
+namespace {
+
+struct ItemData {
+  MenuAction action;
+  std::string id;
+  std::shared_ptr<const MenuActivate> on_activate;
+};
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  auto* item = static_cast<ItemData*>(data);
+  // Copy: the handler may rebuild the menu bar and free this item.
+  auto on_activate = item->on_activate;
+  const MenuAction action = item->action;
+  const std::string id = item->id;
+  (*on_activate)(action, id);
+}
+
+void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
+
+// Nothing on X11 matches these; they are shown and cannot be chosen.
+bool has_no_counterpart(MenuAction action) {
+  return action == MenuAction::Services || action == MenuAction::HideOthers;
+}
+
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
+               GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate);
+
+GtkWidget* build_item(const MenuItemSpec& spec, GtkAccelGroup* accel_group,
+                      const std::shared_ptr<const MenuActivate>& on_activate) {
+  if (spec.separator) return gtk_separator_menu_item_new();
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_label(spec.text).c_str());
+  if (spec.is_submenu || !spec.submenu.empty()) {
+    GtkWidget* submenu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(submenu), accel_group);
+    fill_menu(GTK_MENU_SHELL(submenu), spec.submenu, accel_group, on_activate);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+  } else {
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
+                          new ItemData{spec.action, spec.id, on_activate}, free_item_data,
+                          static_cast<GConnectFlags>(0));
+    if (auto accel = parse_accelerator(spec.accelerator)) {
+      gtk_widget_add_accelerator(item, "activate", accel_group, accel->key, accel->mods,
+                                 GTK_ACCEL_VISIBLE);
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+      if (GTK_IS_ACCEL_LABEL(label)) {
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), accel->key, accel->mods);
+      }
+    }
+  }
+  gtk_widget_set_sensitive(item, spec.enabled && !has_no_counterpart(spec.action));
+  return item;
+}
+
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
+               GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate) {
+  for (const auto& spec : items) {
+    gtk_menu_shell_append(shell, build_item(spec, accel_group, on_activate));
+  }
+}
+
+void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    GtkWidget* child = GTK_WIDGET(l->data);
+    if (GTK_IS_SEPARATOR_MENU_ITEM(child)) {
+      out += prefix + "---\n";
+      continue;
+    }
+    if (!GTK_IS_MENU_ITEM(child)) continue;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(child));
+    std::string line = prefix + (GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "");
+    if (GTK_IS_ACCEL_LABEL(label)) {
+      guint key = 0;
+      GdkModifierType mods;
+      gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+      if (key != 0) {
+        gchar* accel = gtk_accelerator_get_label(key, mods);
+        line += std::string("\t") + accel;
+        g_free(accel);
+      }
+    }
+    if (!gtk_widget_get_sensitive(child)) line += " (disabled)";
+    out += line + "\n";
+    GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(child));
+    if (submenu != nullptr) {
+      const std::string name = GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+      describe(GTK_MENU_SHELL(submenu), prefix + name + " > ", out);
+    }
+  }
+  g_list_free(children);
+}
+
+}  // namespace
+
+GtkWidget* build_menu_bar(const MenuSpec& spec, GtkAccelGroup* accel_group,
+                          std::shared_ptr<const MenuActivate> on_activate) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  fill_menu(GTK_MENU_SHELL(bar), spec.menus, accel_group, on_activate);
+  return bar;
+}
+
+std::string describe_menu_bar(GtkWidget* menu_bar) {
+  std::string out;
+  describe(GTK_MENU_SHELL(menu_bar), "", out);
+  return out;
+}
+
+}  // namespace orvel::platform::gtk

@@ -1,0 +1,81 @@
+// The program's web-process extension: tells the native side which frame posted a script
+// message, which WebKitGTK's own script-message API does not.
+//
+// How a page reaches it: in every frame, main frame and subframes alike, each new window
+// object gets the function
+//
+//     window.__orvel_ipc_post__(text)
+//
+// defined as a non-writable, non-enumerable, non-configurable property, so a page can call it
+// but can neither replace nor wrap it. The page-side shim `window.ipc.postMessage` (injected
+// into the main frame) calls it. Each call sends one WebKitUserMessage named "ipc" to the web
+// view, with the parameters (ms text, s frame_url, b main_frame): the text when the argument
+// was a string (nothing otherwise), and the URL and main-frame flag of the frame whose window
+// the function belongs to. Those two come from this process, not from the page, so a page
+// cannot forge them, and a function installed in a subframe always reports that subframe. (A
+// same-origin subframe that calls its parent's function speaks for the parent; it can script
+// the parent anyway.)
+//
+// Runs in the web process, on its main thread.
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <webkit2/webkit-web-extension.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr const char* kFunctionName = "__orvel_ipc_post__";
+constexpr const char* kMessageName = "ipc";
+
+WebKitWebExtension* g_extension = nullptr;
+
+// What one installed function knows: its page (by id, looked up per call) and its frame.
+struct FrameBinding {
+  guint64 page_id;
+  WebKitFrame* frame;  // one reference, dropped with the function
+};
+
+void drop_binding(gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  g_object_unref(binding->frame);
+  delete binding;
+}
+
+void post(JSCValue* argument, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
+  if (page == nullptr) return;
+  gchar* text = nullptr;
+  if (argument != nullptr && jsc_value_is_string(argument)) text = jsc_value_to_string(argument);
+  const char* uri = webkit_frame_get_uri(binding->frame);
+  GVariant* params = g_variant_new("(mssb)", text, uri != nullptr ? uri : "",
+                                   webkit_frame_is_main_frame(binding->frame));
+  g_free(text);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kMessageName, params), nullptr,
+                                       nullptr, nullptr);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* global = jsc_context_get_global_object(context);
+  auto* binding = new FrameBinding{webkit_web_page_get_id(page),
+                                   static_cast<WebKitFrame*>(g_object_ref(frame))};
+  JSCValue* function = jsc_value_new_function(context, kFunctionName, G_CALLBACK(post), binding,
+                                              drop_binding, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+  jsc_value_object_define_property_data(global, kFunctionName,
+                                        static_cast<JSCValuePropertyFlags>(0), function);
+  g_object_unref(function);
+  g_object_unref(global);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_extension = extension;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}

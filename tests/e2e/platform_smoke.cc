@@ -1,0 +1,277 @@
+// A small program on the real platform layer, run by the end-to-end harness (suite "smoke"):
+// one window like the program's "main", the standard menu bar, a secure "ipc" scheme that
+// echoes, and the "ipc" message path answering into the main frame. The page's cases
+// (pages/smoke/) and the shell cases (cases/smoke/) check the layer from both sides.
+//
+//   platform_smoke PORT CERT.pem
+//
+// loads https://localhost:PORT/smoke/index.html, trusting CERT.pem for "localhost".
+//
+// Scheme "ipc" (answers carry Access-Control-Allow-Origin "*" and expose the X- headers):
+//   /echo     the body back, Content-Type as sent; X-Method, X-Origin, X-Length, X-Webview
+//   /thread   the same, answered from a worker thread
+//   /later?ms the same, answered from a worker thread after ms milliseconds
+// Messages (JSON {"id", "op", "arg"}) are answered with
+//   window.__smoke_reply({id, text, frame_url, main_frame, result})
+// ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
+//      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
+// stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
+//         "smoke: menu <id>" for custom menu items.
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "shell/platform/platform.h"
+
+using namespace orvel::platform;
+
+namespace {
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  // U+2028 and U+2029 end a line in older script parsers.
+  for (std::size_t at; (at = out.find("\u2028")) != std::string::npos;) {
+    out.replace(at, 3, "\\u2028");
+  }
+  for (std::size_t at; (at = out.find("\u2029")) != std::string::npos;) {
+    out.replace(at, 3, "\\u2029");
+  }
+  return out + "\"";
+}
+
+// The value of a top-level string or number member of a flat JSON object (enough for the
+// smoke page's messages, which it builds itself).
+std::string member(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  auto at = json.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  if (at < json.size() && json[at] == '"') {
+    std::string out;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      out += json[at];
+    }
+    return out;
+  }
+  auto end = json.find_first_of(",}", at);
+  return json.substr(at, end - at);
+}
+
+std::string header(const HeaderList& headers, const std::string& name) {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return {};
+}
+
+MenuItemSpec item(std::string id, std::string text, std::string accel, MenuAction action) {
+  MenuItemSpec spec;
+  spec.id = std::move(id);
+  spec.text = std::move(text);
+  spec.accelerator = std::move(accel);
+  spec.action = action;
+  return spec;
+}
+
+MenuItemSpec separator() {
+  MenuItemSpec spec;
+  spec.separator = true;
+  return spec;
+}
+
+MenuItemSpec submenu(std::string id, std::string text, std::vector<MenuItemSpec> items) {
+  MenuItemSpec spec;
+  spec.id = std::move(id);
+  spec.text = std::move(text);
+  spec.is_submenu = true;
+  spec.submenu = std::move(items);
+  return spec;
+}
+
+// The standard application menu of the program.
+MenuSpec standard_menu(const std::string& name) {
+  MenuSpec menu;
+  menu.about = {name, "1.0.0"};
+  menu.menus.push_back(
+      submenu("app", name,
+              {item("about", "About " + name, "", MenuAction::About), separator(),
+               item("services", "Services", "", MenuAction::Services), separator(),
+               item("hide", "Hide " + name, "Cmd+H", MenuAction::Hide),
+               item("hide-others", "Hide Others", "Option+Cmd+H", MenuAction::HideOthers),
+               separator(), item("quit", "Quit " + name, "Cmd+Q", MenuAction::Quit)}));
+  menu.menus.push_back(
+      submenu("file", "File", {item("close", "C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
+  menu.menus.push_back(
+      submenu("edit", "Edit",
+              {item("undo", "Undo", "Cmd+Z", MenuAction::Undo),
+               item("redo", "Redo", "Shift+Cmd+Z", MenuAction::Redo), separator(),
+               item("cut", "Cu&t", "Cmd+X", MenuAction::Cut),
+               item("copy", "&Copy", "Cmd+C", MenuAction::Copy),
+               item("paste", "&Paste", "Cmd+V", MenuAction::Paste),
+               item("select-all", "Select &All", "Cmd+A", MenuAction::SelectAll)}));
+  menu.menus.push_back(submenu(
+      "view", "View",
+      {item("fullscreen", "Toggle Full Screen", "Ctrl+Cmd+F", MenuAction::ToggleFullScreen)}));
+  menu.menus.push_back(
+      submenu("__orvel_window_menu__", "Window",
+              {item("minimize", "&Minimize", "Cmd+M", MenuAction::Minimize),
+               item("zoom", "Zoom", "", MenuAction::Zoom), separator(),
+               item("close2", "C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
+  menu.menus.push_back(submenu("__orvel_help_menu__", "Help", {}));
+  // An item of the smoke program's own, reported through on_menu.
+  menu.menus.back().submenu.push_back(
+      item("smoke-custom", "Smoke && &Mirrors", "Cmd+Shift+K", MenuAction::Custom));
+  return menu;
+}
+
+void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint8_t> body) {
+  std::string type = header(request->headers(), "Content-Type");
+  HeaderList headers = {
+      {"Content-Type", type.empty() ? "application/octet-stream" : type},
+      {"Access-Control-Allow-Origin", "*"},
+      {"Access-Control-Expose-Headers", "X-Method, X-Origin, X-Length, X-Webview"},
+      {"X-Method", request->method()},
+      {"X-Origin", header(request->headers(), "Origin")},
+      {"X-Length", std::to_string(body.size())},
+      {"X-Webview", std::to_string(request->webview())},
+  };
+  request->finish(200, std::move(headers), std::move(body));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PORT CERT.pem\n", argv[0]);
+    return 2;
+  }
+  const std::string port = argv[1];
+  std::ifstream cert_file(argv[2]);
+  std::stringstream pem;
+  pem << cert_file.rdbuf();
+
+  auto created = create_system_platform();
+  if (!created) {
+    std::fprintf(stderr, "smoke: %s\n", created.error().c_str());
+    return 1;
+  }
+  Platform& platform = **created;
+  if (auto ok = platform.allow_tls_certificate_pem(pem.str(), "localhost"); !ok) {
+    std::fprintf(stderr, "smoke: certificate: %s\n", ok.error().c_str());
+    return 1;
+  }
+
+  platform.register_scheme("ipc", true, [](std::shared_ptr<SchemeRequest> request) {
+    std::vector<std::uint8_t> body = request->take_body();
+    const std::string& uri = request->uri();
+    if (uri.find("/thread") != std::string::npos || uri.find("/later") != std::string::npos) {
+      int delay = 0;
+      if (auto q = uri.find("?"); q != std::string::npos) delay = std::atoi(uri.c_str() + q + 1);
+      std::thread([request, body = std::move(body), delay]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        answer(request, std::move(body));
+      }).detach();
+      return;
+    }
+    answer(request, std::move(body));
+  });
+
+  platform.register_message_handler("ipc", [&platform](const ScriptMessage& message) {
+    const std::string text = message.text.value_or("");
+    const std::string id = member(text, "id");
+    const std::string op = member(text, "op");
+    const std::string arg = member(text, "arg");
+    std::string result = "null";
+    if (op == "clipboard-set") {
+      platform.set_clipboard_text(arg);
+    } else if (op == "clipboard-get") {
+      auto got = platform.clipboard_text();
+      result = got ? json_string(*got) : "null";
+    } else if (op == "open") {
+      auto opened = platform.open_with_system(arg);
+      result = opened ? "\"ok\"" : json_string(opened.error());
+    }
+    std::string reply = "window.__smoke_reply({id: " + (id.empty() ? "null" : id) +
+                        ", text: " + (message.text ? json_string(*message.text) : "null") +
+                        ", frame_url: " + json_string(message.frame_url) +
+                        ", main_frame: " + (message.main_frame ? "true" : "false") +
+                        ", result: " + result + "})";
+    if (op == "thread-eval") {
+      std::thread([&platform, view = message.webview, reply] {
+        platform.post_to_main([&platform, view, reply] { platform.evaluate_script(view, reply); });
+      }).detach();
+      return;
+    }
+    platform.evaluate_script(message.webview, reply);
+  });
+
+  Callbacks callbacks;
+  callbacks.on_window_destroyed = [&platform](WindowId) { platform.quit(0); };
+  callbacks.on_quit = [&platform] { platform.quit(0); };
+  callbacks.on_menu = [](const std::string& id) {
+    std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
+  };
+  callbacks.on_nav_button_event = [](const NavButtonEvent& e) {
+    std::fprintf(stderr, "smoke: nav %d %s buttons=%u clicks=%d x=%.0f y=%.0f\n", e.button,
+                 e.pressed ? "down" : "up", e.buttons, e.click_count, e.x, e.y);
+  };
+  platform.set_callbacks(callbacks);
+
+  const std::string name = "沃恩剪映小助手";
+  platform.set_menu_bar(standard_menu(name));
+  WindowSpec window;
+  window.label = "main";
+  window.title = "沃恩-剪映小助手";
+  window.width = 1366;
+  window.height = 768;
+  window.center = true;
+  auto win = platform.create_window(window);
+  if (!win) {
+    std::fprintf(stderr, "smoke: %s\n", win.error().c_str());
+    return 1;
+  }
+  WebViewSpec view;
+  view.label = "main";
+  view.url = "https://localhost:" + port + "/smoke/index.html";
+  view.user_scripts = {"window.__smoke_scripts = ['one'];", "window.__smoke_scripts.push('two');"};
+  if (auto v = platform.create_webview(*win, view); !v) {
+    std::fprintf(stderr, "smoke: %s\n", v.error().c_str());
+    return 1;
+  }
+  platform.run();
+  return platform.exit_code();
+}

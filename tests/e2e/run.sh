@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# End-to-end run of a program against the local HTTPS test pages, under Xvfb.
+#
+#   run.sh --program PATH --cert CERT.pem --key KEY.pem [--port 18443] [--suite tool]
+#          [--timeout 60] [-- PROGRAM ARGS...]
+#
+# 1. starts server.py (https://localhost:PORT and the second origin on PORT+1),
+# 2. starts the program with ORVEL_E2E=1 (stderr kept; xdg-open replaced by a recorder),
+# 3. waits (at most --timeout seconds) for the page's "__done__" report and prints the page's
+#    cases (pages/SUITE/cases/*.js),
+# 4. runs the shell cases cases/SUITE/*.sh, which check what the page cannot see,
+# 5. closes the window with the Close Window accelerator (Ctrl+W) and expects exit status 0,
+# 6. prints "N passed, M failed" and exits non-zero on any failure.
+#
+# Shell case files are sourced in a subshell with: WIN (the window's X id), PID, PORT, WORK,
+# HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), and the helpers
+# pass NAME [DETAIL], fail NAME [DETAIL], check NAME COMMAND...
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+all_args=("$@")
+program="" cert="" key="" port=18443 suite=tool timeout=60
+program_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --program) program="$2"; shift 2 ;;
+    --cert) cert="$2"; shift 2 ;;
+    --key) key="$2"; shift 2 ;;
+    --port) port="$2"; shift 2 ;;
+    --suite) suite="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
+    --) shift; program_args=("$@"); break ;;
+    *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+if [ -z "$program" ] || [ -z "$cert" ] || [ -z "$key" ]; then
+  echo "usage: run.sh --program PATH --cert CERT --key KEY [--port N] [--suite NAME] [-- ARGS]" >&2
+  exit 2
+fi
+program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+cert="$(cd "$(dirname "$cert")" && pwd)/$(basename "$cert")"
+key="$(cd "$(dirname "$key")" && pwd)/$(basename "$key")"
+
+if [ -z "${ORVEL_E2E_INNER:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" env ORVEL_E2E_INNER=1 bash "$0" "${all_args[@]}"
+fi
+
+WORK="$(mktemp -d /tmp/orvel-e2e.XXXXXX)"
+RESULTS="$WORK/results.jsonl"
+STDERR_LOG="$WORK/program.stderr"
+OPEN_LOG="$WORK/open.log"
+PORT="$port"
+HERE="$here"
+: >"$RESULTS"
+: >"$OPEN_LOG"
+passed=0
+failed=0
+server_pid=""
+PID=""
+
+cleanup() {
+  [ -n "$PID" ] && kill "$PID" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ] && [ -z "${ORVEL_E2E_KEEP:-}" ]; then rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+pass() {
+  echo "PASS $1${2:+ ($2)}"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAIL $1${2:+: $2}"
+  failed=$((failed + 1))
+}
+check() {
+  local name="$1"
+  shift
+  if "$@"; then pass "$name"; else fail "$name" "$*"; fi
+}
+
+python3 "$here/server.py" --port "$port" --cert "$cert" --key "$key" --results "$RESULTS" \
+  >"$WORK/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do
+  curl -skf "https://localhost:$port/config.json" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# The system opener, replaced: records its arguments.
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/xdg-open" <<EOF
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
+EOF
+chmod +x "$WORK/bin/xdg-open"
+
+PATH="$WORK/bin:$PATH" ORVEL_E2E=1 "$program" "${program_args[@]}" \
+  >"$WORK/program.stdout" 2>"$STDERR_LOG" &
+PID=$!
+
+# Wait for the page to finish its cases.
+done_seen=0
+deadline=$((SECONDS + timeout))
+while [ $SECONDS -lt $deadline ]; do
+  if grep -q '"case": "__done__"' "$RESULTS"; then done_seen=1; break; fi
+  kill -0 "$PID" 2>/dev/null || break
+  sleep 0.2
+done
+
+# The page's cases.
+page_counts="$(python3 - "$RESULTS" <<'EOF'
+import json, sys
+p = f = 0
+for line in open(sys.argv[1], encoding="utf-8"):
+    if line.strip():
+        r = json.loads(line)
+        if r.get("case") != "__done__":
+            p, f = (p + 1, f) if r.get("ok") else (p, f + 1)
+print(p, f)
+EOF
+)"
+python3 - "$RESULTS" <<'EOF'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    if not line.strip():
+        continue
+    r = json.loads(line)
+    if r.get("case") == "__done__":
+        continue
+    d = r.get("detail", "")
+    d = d if isinstance(d, str) else json.dumps(d, ensure_ascii=False)
+    print(("PASS %s%s" % (r["case"], " (%s)" % d if d else "")) if r.get("ok")
+          else "FAIL %s: %s" % (r["case"], d))
+EOF
+passed=$((passed + ${page_counts% *}))
+failed=$((failed + ${page_counts#* }))
+if [ "$done_seen" -eq 1 ]; then
+  pass page_done
+else
+  fail page_done "no __done__ within ${timeout}s"
+fi
+
+# The window, found through the program's process id.
+WIN=""
+if kill -0 "$PID" 2>/dev/null; then
+  WIN="$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | head -1)"
+fi
+if [ -n "$WIN" ]; then
+  pass window_found
+  for f in "$here/cases/$suite"/*.sh; do
+    [ -e "$f" ] || continue
+    # shellcheck disable=SC1090
+    . "$f"
+  done
+  # Close Window (Ctrl+W) raises the close request; nobody refuses it: exit status 0.
+  xdotool windowfocus --sync "$WIN" 2>/dev/null
+  xdotool key --clearmodifiers ctrl+w
+  for _ in $(seq 1 100); do
+    kill -0 "$PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$PID" 2>/dev/null; then
+    fail close_window_ends_process "still running 10 s after Ctrl+W"
+  else
+    wait "$PID"
+    status=$?
+    PID=""
+    check close_window_ends_process_with_0 test "$status" -eq 0
+  fi
+else
+  fail window_found "program not running or no visible window"
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "--- program stderr (last 40 lines; kept in $WORK) ---"
+  tail -40 "$STDERR_LOG"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

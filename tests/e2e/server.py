@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The end-to-end tests' web server: HTTPS on 127.0.0.1, two origins.
+
+    server.py --port P --cert CERT --key KEY --results FILE [--remote-port P2] [--pages DIR]
+
+Both ports serve the folder tests/e2e/pages/ (so https://localhost:P/tool/index.html is the
+front-end page and pages/remote/ holds what the second origin shows in cross-origin iframes),
+plus:
+
+  GET  /config.json                {"origin": ..., "remote_origin": ...}
+  GET  /<folder>/cases/index.json  the *.js files of that cases folder, sorted
+  POST /report                     JSON {"case", "ok", "detail"}: appended to FILE (JSON lines)
+  GET  /results                    FILE as it stands
+  GET  /status/<code>              an empty answer with that status
+  GET  /bytes/<n>                  n bytes (0..255 repeating), Content-Length set
+
+Answers are not cached and carry Access-Control-Allow-Origin "*".
+"""
+
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+LOCK = threading.Lock()
+
+
+def make_handler(pages, results, config):
+    class Handler(SimpleHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=pages, **kwargs)
+
+        def log_message(self, fmt, *args):
+            if os.environ.get("ORVEL_E2E_VERBOSE"):
+                sys.stderr.write("server: " + (fmt % args) + "\n")
+
+        def end_headers(self):
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Access-Control-Allow-Origin", "*")
+            super().end_headers()
+
+        def reply(self, status, body=b"", content_type="application/json"):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+
+        def do_OPTIONS(self):
+            self.send_response(204)
+            self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
+            self.send_header("Access-Control-Allow-Headers", "*")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def do_GET(self):
+            path = self.path.split("?", 1)[0]
+            if path == "/config.json":
+                return self.reply(200, json.dumps(config).encode())
+            if path == "/results":
+                with LOCK:
+                    data = open(results, "rb").read() if os.path.exists(results) else b""
+                return self.reply(200, data, "application/x-ndjson")
+            if path.endswith("/cases/index.json"):
+                folder = os.path.join(pages, path[1:-len("/index.json")])
+                names = sorted(n for n in os.listdir(folder) if n.endswith(".js")) \
+                    if os.path.isdir(folder) else []
+                return self.reply(200, json.dumps(names).encode())
+            if path.startswith("/status/"):
+                return self.reply(int(path[len("/status/"):]), b"", "text/plain")
+            if path.startswith("/bytes/"):
+                n = int(path[len("/bytes/"):])
+                return self.reply(200, bytes(i % 256 for i in range(n)),
+                                  "application/octet-stream")
+            return super().do_GET()
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length)
+            if self.path == "/report":
+                try:
+                    record = json.loads(body)
+                except ValueError as e:
+                    return self.reply(400, str(e).encode(), "text/plain")
+                with LOCK, open(results, "a", encoding="utf-8") as out:
+                    out.write(json.dumps(record, ensure_ascii=False) + "\n")
+                return self.reply(204)
+            return self.reply(404, b"", "text/plain")
+
+    return Handler
+
+
+def serve(port, handler, context):
+    httpd = ThreadingHTTPServer(("127.0.0.1", port), handler)
+    httpd.daemon_threads = True
+    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    thread = threading.Thread(target=httpd.serve_forever, daemon=True)
+    thread.start()
+    return httpd
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--remote-port", type=int)
+    ap.add_argument("--cert", required=True)
+    ap.add_argument("--key", required=True)
+    ap.add_argument("--results", required=True)
+    ap.add_argument("--pages", default=os.path.join(here, "pages"))
+    args = ap.parse_args()
+    remote_port = args.remote_port or args.port + 1
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    config = {
+        "origin": "https://localhost:%d" % args.port,
+        "remote_origin": "https://localhost:%d" % remote_port,
+    }
+    handler = make_handler(os.path.abspath(args.pages), os.path.abspath(args.results), config)
+    serve(args.port, handler, context)
+    serve(remote_port, handler, context)
+    print("serving on %d and %d" % (args.port, remote_port), flush=True)
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
