@@ -1,0 +1,25 @@
+# Writes OUTPUT: a C++ source that defines, for each file of INPUTS (a ;-list of .js paths),
+# the constant orvel::scripts::js::<file name without .js> as a raw string literal.
+# Run as: cmake -DOUTPUT=... -DINPUTS=... -P embed_js.cmake
+set(delimiter "orvel_js")
+set(text "// Generated from shell/scripts/js/*.js at build time; do not edit.\n")
+string(APPEND text "#include \"shell/scripts/embedded_js.h\"\n\nnamespace orvel::scripts::js {\n")
+foreach(input IN LISTS INPUTS)
+  get_filename_component(name "${input}" NAME_WE)
+  file(READ "${input}" content)
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} contains the raw-string delimiter )${delimiter}\"")
+  endif()
+  string(APPEND text "\nextern const std::string_view ${name};\n")
+  string(APPEND text "const std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace orvel::scripts::js\n")
+# Rewrite only on change, so dependants do not rebuild needlessly.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,83 @@
+// The callback table, `invoke` and the helpers around it.
+(function () {
+  const internals = window.__ORVEL_INTERNALS__;
+  const osName = __TEMPLATE_os_name__;
+  const protocolWord = __TEMPLATE_protocol__;
+  const define = (name, value) => Object.defineProperty(internals, name, { value });
+
+  function convertFileSrc(filePath, protocol = 'asset') {
+    const path = encodeURIComponent(filePath);
+    return osName === 'windows' || osName === 'android'
+      ? `${protocolWord}://${protocol}.localhost/${path}`
+      : `${protocol}://localhost/${path}`;
+  }
+
+  const callbacks = new Map();
+  const randomId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+
+  function transformCallback(callback, once = false) {
+    const id = randomId();
+    callbacks.set(id, (data) => {
+      if (once) callbacks.delete(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) return callback(data);
+    console.warn(
+      `[ORVEL] Couldn't find callback id ${id}. This might happen when the app is reloaded while the native side is running an asynchronous operation.`,
+    );
+  }
+
+  // Calls made before `ipc` exists wait here; a check every 50 ms sends them once it does.
+  const waiting = [];
+  let timer = 0;
+  function whenIpcReady(step) {
+    if (internals.ipc) return step();
+    waiting.push(step);
+    if (timer) return;
+    timer = setInterval(() => {
+      if (!internals.ipc) return;
+      clearInterval(timer);
+      timer = 0;
+      for (const queued of waiting.splice(0)) queued();
+    }, 50);
+  }
+
+  function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((result) => {
+        resolve(result);
+        unregisterCallback(error);
+      }, true);
+      const error = transformCallback((reason) => {
+        reject(reason);
+        unregisterCallback(callback);
+      }, true);
+      whenIpcReady(() => {
+        try {
+          internals.ipc({ cmd, callback, error, payload, options });
+        } catch (thrown) {
+          // The payload could not be serialised: nothing was sent.
+          unregisterCallback(callback);
+          unregisterCallback(error);
+          reject(thrown);
+        }
+      });
+    });
+  }
+
+  define('convertFileSrc', convertFileSrc);
+  define('transformCallback', transformCallback);
+  define('unregisterCallback', unregisterCallback);
+  define('runCallback', runCallback);
+  define('callbacks', callbacks);
+  define('invoke', invoke);
+})();

@@ -1,0 +1,91 @@
+// The transport (`postMessage` of the internals): sends one message object to the native side,
+// over the "ipc" URL scheme until a scheme request fails in this document, then through the
+// message handler for the rest of the document's life.
+//
+// The launch key lives only in this function scope. Everything that carries it is either a
+// built-in captured here, before any page script runs, or an object without a prototype, and
+// the key is joined to the message text by plain string concatenation; so a page that patches
+// built-ins or Object.prototype never gets to see it.
+(function () {
+  const __ORVEL_INVOKE_KEY__ = __TEMPLATE_invoke_key__;
+  const processIpcMessage = __RAW_process_ipc_message_fn__;
+  const internals = window.__ORVEL_INTERNALS__;
+  const fetch = window.fetch;
+  const post = window.ipc.postMessage;
+  const create = Object.create;
+  const keys = Object.keys;
+  const HeadersClass = window.Headers;
+  const keyJson = JSON.stringify(__ORVEL_INVOKE_KEY__);
+  const ownHeaders = ['content-type', 'orvel-callback', 'orvel-error', 'orvel-invoke-key'];
+  let schemeFailed = false;
+
+  // The page's extra headers, minus those the transport sets itself (names compare without case).
+  function requestHeaders(options) {
+    const headers = create(null);
+    const given = options ? options.headers : undefined;
+    const add = (value, name) => {
+      if (!ownHeaders.includes(String(name).toLowerCase())) headers[name] = String(value);
+    };
+    if (given instanceof HeadersClass) given.forEach(add);
+    else if (given && typeof given === 'object') for (const name of keys(given)) add(given[name], name);
+    return headers;
+  }
+
+  function readBody(response) {
+    const type = (response.headers.get('Content-Type') || '').split(',')[0];
+    if (type === 'application/json') return response.json();
+    if (type === 'text/plain') return response.text();
+    return response.arrayBuffer();
+  }
+
+  function sendByScheme(message) {
+    const { contentType, data } = processIpcMessage(message.payload);
+    const headers = requestHeaders(message.options);
+    headers['Content-Type'] = contentType;
+    headers['Orvel-Callback'] = String(message.callback);
+    headers['Orvel-Error'] = String(message.error);
+    headers['Orvel-Invoke-Key'] = __ORVEL_INVOKE_KEY__;
+    const init = create(null);
+    init.method = 'POST';
+    // A plain array of numbers travels as the bytes it lists.
+    init.body = Array.isArray(data) ? new Uint8Array(data) : data;
+    init.headers = headers;
+    fetch(internals.convertFileSrc(message.cmd, 'ipc'), init)
+      .then((response) => {
+        const id = response.headers.get('Orvel-Response') === 'ok' ? message.callback : message.error;
+        return readBody(response).then((value) => ({ id, value }));
+      })
+      .then(
+        (answer) => internals.runCallback(answer.id, answer.value),
+        (error) => {
+          console.warn('IPC custom protocol failed, Orvel will now use the postMessage interface instead', error);
+          schemeFailed = true;
+          send(message);
+        },
+      );
+  }
+
+  function sendByMessage(message) {
+    let payload = message.payload;
+    if (payload instanceof ArrayBuffer) payload = Array.from(new Uint8Array(payload));
+    else if (ArrayBuffer.isView(payload)) {
+      payload = Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength));
+    }
+    const options = Object.assign({}, message.options, { customProtocolIpcBlocked: true });
+    const { data } = processIpcMessage({
+      cmd: message.cmd,
+      callback: message.callback,
+      error: message.error,
+      options,
+      payload,
+    });
+    post(data.slice(0, -1) + ',"__ORVEL_INVOKE_KEY__":' + keyJson + '}');
+  }
+
+  function send(message) {
+    if (schemeFailed) sendByMessage(message);
+    else sendByScheme(message);
+  }
+
+  Object.defineProperty(internals, 'postMessage', { value: send });
+})();
