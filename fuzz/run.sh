@@ -2,16 +2,18 @@
 # Builds every libFuzzer target under fuzz/*/ (targets named fuzz_* in each
 # folder's CMakeLists.txt) with clang into build-fuzz, then runs each one for N
 # seconds (first argument, default 30). Exits non-zero as soon as a target
-# crashes or reports a sanitizer error; the reproducer is left in build-fuzz/.
+# crashes, reports a sanitizer error or fails to build; the reproducer is left in
+# build-fuzz/artifacts/. Naming targets after the seconds runs only those.
 #
-#   fuzz/run.sh [seconds]
+#   fuzz/run.sh [seconds] [fuzz_target...]
 set -euo pipefail
 
 seconds="${1:-30}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 [seconds]" >&2
+  echo "usage: $0 [seconds] [fuzz_target...]" >&2
   exit 2
 fi
+shift $(($# > 0 ? 1 : 0))
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 
@@ -20,6 +22,15 @@ for list in "$root"/fuzz/*/CMakeLists.txt; do
   while IFS= read -r t; do targets+=("$t"); done < <(
     grep -o 'add_executable( *fuzz_[A-Za-z0-9_]*' "$list" | sed 's/add_executable( *//')
 done
+if [ "$#" -gt 0 ]; then
+  for t in "$@"; do
+    if ! printf '%s\n' "${targets[@]}" | grep -qx -- "$t"; then
+      echo "unknown fuzz target: $t" >&2
+      exit 2
+    fi
+  done
+  targets=("$@")
+fi
 if [ "${#targets[@]}" -eq 0 ]; then
   echo "no fuzz_* targets under $root/fuzz" >&2
   exit 2

@@ -322,7 +322,17 @@ bool Url::set_pathname(std::string_view value) {
   const auto st = UrlParser::run(value, nullptr, r, ParseState::PathStart);
   if (r.scheme == "file") {
     // A file path set through pathname drops its leading empty segments ("//x" -> "/x").
-    while (r.path.size() > 1 && r.path[0] == '/' && r.path[1] == '/') r.path.erase(0, 1);
+    bool stripped = false;
+    while (r.path.size() > 1 && r.path[0] == '/' && r.path[1] == '/') {
+      r.path.erase(0, 1);
+      stripped = true;
+    }
+    // A drive letter that became the first segment reads as one ("C|" -> "C:"),
+    // as it would when the href is parsed again.
+    if (stripped && r.path.size() >= 3 && (r.path.size() == 3 || r.path[3] == '/') &&
+        r.path[2] == '|' && ((r.path[1] | 0x20) >= 'a' && (r.path[1] | 0x20) <= 'z')) {
+      r.path[2] = ':';
+    }
   }
   return commit(*this, r, st.has_value());
 }

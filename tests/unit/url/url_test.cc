@@ -260,6 +260,20 @@ TEST(UrlSetters, ReportRejectedValues) {
   EXPECT_EQ(u.href(), "orvel://localhost/");
 }
 
+TEST(UrlSetters, FilePathnameDropsLeadingEmptySegments) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"//x//y", "file:///x//y"}, {"//C|/x", "file:///C:/x"},  // the drive letter that comes first
+                                                               // is normalised
+      {"//C|x", "file:///C|x"},   {"C|/x", "file:///C:/x"},   {"//", "file:///"},
+  };
+  for (const auto& [value, href] : cases) {
+    Url u = must_parse("file:///old");
+    EXPECT_TRUE(u.set_pathname(value));
+    EXPECT_EQ(u.href(), href) << value;
+    EXPECT_EQ(must_parse(u.href()).href(), u.href()) << value;  // stable when parsed again
+  }
+}
+
 TEST(PercentEncoding, Sets) {
   struct Case {
     EncodeSet set;
