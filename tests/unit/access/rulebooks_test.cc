@@ -494,6 +494,56 @@ TEST(FsRulebook, SixBundlesPerWordAndDenyDefault) {
   EXPECT_TRUE(scope_allow_entries(deny_default).empty());
 }
 
+TEST(FsRulebook, RuleIdentifiersAreThePairsCompositesEmptiesAndScopes) {
+  std::set<std::string> expected = {"create-app-specific-dirs",
+                                    "read-all",
+                                    "read-app-specific-dirs-recursive",
+                                    "read-dirs",
+                                    "read-files",
+                                    "read-meta",
+                                    "write-all",
+                                    "write-files",
+                                    "scope",
+                                    "deny-webview-data-linux",
+                                    "deny-webview-data-windows"};
+  for (const char* suffix : {"copy-file",
+                             "create",
+                             "exists",
+                             "fstat",
+                             "ftruncate",
+                             "lstat",
+                             "mkdir",
+                             "open",
+                             "read",
+                             "read-dir",
+                             "read-file",
+                             "read-text-file",
+                             "read-text-file-lines",
+                             "read-text-file-lines-next",
+                             "remove",
+                             "rename",
+                             "seek",
+                             "size",
+                             "stat",
+                             "truncate",
+                             "unwatch",
+                             "watch",
+                             "write",
+                             "write-file",
+                             "write-text-file"}) {
+    expected.insert(std::string("allow-") + suffix);
+    expected.insert(std::string("deny-") + suffix);
+  }
+  for (const char* word : kWords) {
+    for (const char* suffix : {"", "-index", "-recursive"}) {
+      expected.insert(std::string("scope-") + word + suffix);
+    }
+  }
+  ASSERT_EQ(expected.size(), 136u);
+  const Strings ids = rule_ids(books().at("fs"));
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), expected);
+}
+
 TEST(FsRulebook, DefaultBundleExpandsToItsFourRules) {
   const auto expansion = expand_bundle(books(), "fs", "default");
   Strings ids;
