@@ -6,9 +6,11 @@
 #include "shell/app/builder.h"
 #include "shell/app/default_menu.h"
 #include "shell/app/shell.h"
+#include "shell/commands/shell_parts.h"
 #include "shell/core/fatal.h"
 #include "shell/platform/platform.h"
-#include "shell/commands/shell_parts.h"
+#include "shell/scripts/nav_button.h"
+#include "shell/scripts/page_scripts.h"
 
 namespace orvel {
 namespace {
@@ -82,6 +84,17 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   for (auto& plugin : builder.plugins_) shell.add_plugin(std::move(plugin));
   for (auto& part : parts) shell.add_plugin(std::move(part));
 
+  // The page scripts, rendered once per process: the bridge's own, then those of the plugins
+  // in registry order.
+  std::vector<std::string> registry;
+  for (const auto& p : shell.plugins()) registry.push_back(p->name);
+  auto transport = scripts::render_transport(shell.launch_key());
+  if (!transport)
+    return unexpected(ShellError{"Setup(PageScripts(\"" + transport.error() + "\"))"});
+  auto page_scripts = scripts::render_page_scripts(std::move(*transport), registry);
+  if (!page_scripts)
+    return unexpected(ShellError{"Setup(PageScripts(\"" + page_scripts.error() + "\"))"});
+  shell.page_scripts() = std::move(*page_scripts);
   for (const auto& p : shell.plugins())
     for (const auto& script : p->page_scripts) shell.page_scripts().push_back(script);
 
@@ -98,9 +111,13 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
     if (shell.windows().empty()) platform.quit(0);  // nothing refuses the exit request
   };
   callbacks.on_quit = [&] { platform.quit(0); };
+  callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {
+    platform.evaluate_script(e.webview, scripts::nav_button_script(e));
+  };
   platform.set_callbacks(std::move(callbacks));
 
-  if (builder.default_menu_) platform.set_menu_bar(orvel::default_menu(shell.context().identity.name));
+  if (builder.default_menu_)
+    platform.set_menu_bar(orvel::default_menu(shell.context().identity.name));
 
   platform.post_to_main([&] { create_windows(shell); });
   platform.run();
