@@ -7,7 +7,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri \
-  xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei \
+  xvfb xauth xdotool x11-utils xclip xdg-utils imagemagick fonts-wqy-microhei \
   libcurl4-openssl-dev nlohmann-json3-dev libidn2-dev libpcre2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev python3 openssl curl >/dev/null

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "shell/platform/gtk/main_thread.h"
 
 namespace orvel::platform::gtk {
@@ -36,65 +38,37 @@ GtkSchemeRequest::~GtkSchemeRequest() {
   }
 }
 
-// The body read in progress: the request it fills and the stream it reads.
-struct GtkSchemeRequest::BodyRead {
-  std::shared_ptr<GtkSchemeRequest> request;
-  SchemeHandler handler;
-  GObjectPtr<GInputStream> stream;
-  std::size_t filled = 0;
-  std::size_t chunk = kFirstChunk;
-};
-
 void GtkSchemeRequest::start(std::shared_ptr<GtkSchemeRequest> request, SchemeHandler handler) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request->request_.get());
-  if (stream == nullptr) {
-    handler(std::move(request));
-    return;
-  }
-  auto* read =
-      new BodyRead{std::move(request), std::move(handler), GObjectPtr<GInputStream>(stream)};
-  // A body held in memory tells its size: then one read fills it (one more byte sees the end).
-  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
-    GSeekable* seekable = G_SEEKABLE(stream);
-    const goffset here = g_seekable_tell(seekable);
-    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
-      const goffset end = g_seekable_tell(seekable);
-      if (g_seekable_seek(seekable, here, G_SEEK_SET, nullptr, nullptr) && end >= here) {
-        read->chunk = static_cast<std::size_t>(end - here) + 1;
-      }
+  // The body is already in this process (WebKit hands it over from memory or from a blob's
+  // file), so it is read here at once, straight into the request's buffer.
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request->request_.get()));
+  if (stream) {
+    GError* error = nullptr;
+    if (!read_all(stream.get(), request->body_, &error)) {
+      webkit_uri_scheme_request_finish_error(request->request_.get(), error);
+      g_error_free(error);
+      return;
     }
   }
-  read_more(read);
+  handler(std::move(request));
 }
 
-void GtkSchemeRequest::read_more(BodyRead* read) {
-  auto& body = read->request->body_;
-  body.resize(read->filled + read->chunk);
-  g_input_stream_read_all_async(read->stream.get(), body.data() + read->filled, read->chunk,
-                                G_PRIORITY_DEFAULT, nullptr, on_read, read);
-}
-
-void GtkSchemeRequest::on_read(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* read = static_cast<BodyRead*>(data);
-  gsize count = 0;
-  GError* error = nullptr;
-  const bool ok = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &count, &error);
-  if (!ok) {
-    webkit_uri_scheme_request_finish_error(read->request->request_.get(), error);
-    g_error_free(error);
-    delete read;
-    return;
+bool GtkSchemeRequest::read_all(GInputStream* stream, std::vector<std::uint8_t>& body,
+                                GError** error) {
+  std::size_t chunk = kFirstChunk;
+  std::size_t filled = 0;
+  for (;;) {
+    body.resize(filled + chunk);
+    gsize count = 0;
+    if (!g_input_stream_read_all(stream, body.data() + filled, chunk, &count, nullptr, error)) {
+      return false;
+    }
+    filled += count;
+    if (count < chunk) break;  // the end
+    chunk = filled;            // grow geometrically
   }
-  read->filled += count;
-  if (count == read->chunk) {  // more may follow
-    read->chunk = read->filled;
-    read_more(read);
-    return;
-  }
-  auto& body = read->request->body_;
-  body.resize(read->filled);
-  read->handler(std::move(read->request));
-  delete read;
+  body.resize(filled);
+  return true;
 }
 
 void GtkSchemeRequest::finish(int status, HeaderList headers, std::vector<std::uint8_t> body) {

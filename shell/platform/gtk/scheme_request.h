@@ -21,8 +21,8 @@ class GtkSchemeRequest final : public SchemeRequest,
   GtkSchemeRequest(WebKitURISchemeRequest* request, WebViewId view, ViewAlive alive);
   ~GtkSchemeRequest() override;
 
-  // Main thread: reads the body (asynchronously, on the main loop) and then calls handler.
-  // A body that cannot be read fails the request without calling the handler.
+  // Main thread: reads the body whole and then calls handler. A body that cannot be read
+  // fails the request without calling the handler.
   static void start(std::shared_ptr<GtkSchemeRequest> request, SchemeHandler handler);
 
   WebViewId webview() const override { return view_id_; }
@@ -35,9 +35,7 @@ class GtkSchemeRequest final : public SchemeRequest,
   void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) override;
 
  private:
-  struct BodyRead;
-  static void read_more(BodyRead* read);
-  static void on_read(GObject* source, GAsyncResult* result, gpointer data);
+  static bool read_all(GInputStream* stream, std::vector<std::uint8_t>& body, GError** error);
   void deliver(int status, HeaderList headers, std::vector<std::uint8_t> body);
 
   GObjectPtr<WebKitURISchemeRequest> request_;

@@ -56,3 +56,16 @@ e2e.add("scheme_small_post_latency", async () => {
   e2e.assert(each < 20, "too slow: " + each + " ms");
   return each.toFixed(3) + " ms each";
 });
+
+e2e.add("scheme_answer_after_cancel_is_dropped", async () => {
+  const frame = document.createElement("iframe");
+  frame.src = e2e.config.remote_origin + "/remote/fetch.html";
+  const loaded = new Promise((resolve) => { frame.onload = resolve; });
+  document.body.appendChild(frame);
+  await loaded;
+  await e2e.sleep(200);
+  frame.remove();  // cancels the pending request
+  await e2e.sleep(2000);  // its answer has come and gone
+  const { response, body } = await echo("/echo", { method: "POST", body: "still here" });
+  e2e.eq([response.status, new TextDecoder().decode(body)], [200, "still here"], "later answer");
+});
