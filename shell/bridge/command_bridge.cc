@@ -1,0 +1,141 @@
+#include "shell/bridge/command_bridge.h"
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "shell/access/authority.h"
+#include "shell/bridge/asset_scheme.h"
+#include "shell/bridge/json_reader.h"
+#include "shell/bridge/page_link.h"
+#include "shell/bridge/text.h"
+
+namespace orvel {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+// A wrong key is named in full up to this length; longer ones are cut, with their length.
+constexpr std::size_t kReportedKeyLimit = 256;
+
+// One line on standard error, written in one piece; the expected key is never in it.
+void report_wrong_key(std::string_view received) {
+  std::string shown(received.substr(0, kReportedKeyLimit));
+  std::string line = "orvel: dropped a call: its __ORVEL_INVOKE_KEY__ " +
+                     bridge::dump_json(Json(bridge::utf8_lossy(std::move(shown))));
+  if (received.size() > kReportedKeyLimit)
+    line += " (cut, " + std::to_string(received.size()) + " bytes)";
+  line += " does not match this process's launch key\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::shared_ptr<CommandBridge> CommandBridge::install(Shell& shell) {
+  auto bridge = std::make_shared<CommandBridge>(shell);
+  std::weak_ptr<CommandBridge> weak = bridge;
+  auto& platform = shell.platform();
+  platform.register_scheme("ipc", true, [weak](std::shared_ptr<platform::SchemeRequest> r) {
+    if (auto b = weak.lock()) b->on_scheme_request(std::move(r));
+  });
+  platform.register_scheme("orvel", true, [weak](std::shared_ptr<platform::SchemeRequest> r) {
+    if (auto b = weak.lock()) b->on_asset_request(r);
+  });
+  platform.register_message_handler("ipc", [weak](const platform::ScriptMessage& m) {
+    if (auto b = weak.lock()) b->on_script_message(m);
+  });
+  return bridge;
+}
+
+CommandBridge::CommandBridge(Shell& shell)
+    : shell_(shell),
+      classifier_(shell.app_address()),
+      link_(std::make_shared<PageLink>(&shell.platform(), std::this_thread::get_id())) {}
+
+CommandBridge::~CommandBridge() { link_->cut(); }
+
+void CommandBridge::on_asset_request(const std::shared_ptr<platform::SchemeRequest>& request) {
+  bridge::serve_asset_request(shell_.platform(), shell_.context().settings.security.responseHeaders,
+                              request);
+}
+
+void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Responder responder) {
+  const WebViewRecord* record = shell_.webview(webview);
+  if (record == nullptr || !in.caller) return;  // the transports answer these themselves
+
+  // 1. Origin.
+  const CallerOrigin origin = classifier_.classify(*in.caller);
+  // 2. Launch key: a mismatch is reported and the call dropped without any answer.
+  if (!shell_.launch_key().matches(in.launch_key)) {
+    report_wrong_key(in.launch_key);
+    return;
+  }
+  // 3. The reply and the call.
+  CallerView view{webview, record->label, record->window_label};
+  if (const WindowRecord* window = shell_.window(record->window)) view.window_label = window->label;
+  CommandReply reply(view, in.command, in.ok, in.err, std::move(responder));
+  CommandCall call;
+  call.body = std::move(in.body);
+  call.headers = std::move(in.headers);
+  call.view = std::move(view);
+
+  // 4. Access check, under the authority's lock. Without an authority nothing is granted.
+  std::optional<MatchedRules> rules;
+  bool app_rules_present = false;
+  if (const AccessAuthority* authority = shell_.authority()) {
+    auto lock = authority->lock();
+    rules =
+        authority->match_rules(in.command, call.view.window_label, call.view.webview_label, origin);
+    app_rules_present = authority->app_rules_present();
+  }
+
+  // 5-6. Refusals: an ungranted plugin key (the channel fetch exempt), and the program's own
+  // commands for a remote caller.
+  const std::string& key = in.command;
+  const bool plugin_key = key.starts_with(kPluginPrefix);
+  if (((plugin_key || app_rules_present) && key != kChannelFetchKey && !rules) ||
+      (!plugin_key && !origin.is_local())) {
+    reply.refuse("Command " + key + " not allowed by ACL");
+    return;
+  }
+  if (rules) call.rules = std::move(*rules);
+  route(std::move(call), reply, key);
+}
+
+// 7-8. Plugin keys go to the plugin of that exact name, bare keys to the command handler.
+void CommandBridge::route(CommandCall call, const CommandReply& reply, std::string_view key) {
+  if (!key.starts_with(kPluginPrefix)) {
+    call.command = std::string(key);
+    const CommandHandler& handler = shell_.command_handler();
+    if (!handler || !handler(std::move(call), reply))
+      reply.refuse("Command " + std::string(key) + " not found");
+    return;
+  }
+  std::string_view rest = key.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  const std::string_view plugin = rest.substr(0, bar);
+  std::string_view command;
+  if (bar != std::string_view::npos) {
+    command = rest.substr(bar + 1);
+    command = command.substr(0, command.find('|'));
+  }
+  call.command = std::string(command);
+
+  bool found = false;
+  bool taken = false;
+  {
+    std::lock_guard<std::mutex> registry(shell_.registry_lock());
+    if (Plugin* p = shell_.find_plugin(plugin)) {
+      found = true;
+      taken = p->handle && p->handle(std::move(call), reply);
+    }
+  }
+  if (!found)
+    reply.refuse("plugin " + std::string(plugin) + " not found");
+  else if (!taken)
+    reply.refuse("Command " + std::string(command) + " not found");
+}
+
+}  // namespace orvel

@@ -1,0 +1,175 @@
+#include "shell/bridge/json_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace orvel::bridge {
+namespace {
+
+// The reader's text without its "[json.exception.parse_error.101] " prefix.
+std::string reader_text(const Json::exception& e) {
+  std::string_view what = e.what();
+  if (!what.empty() && what.front() == '[') {
+    const auto end = what.find("] ");
+    if (end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  return std::string(what);
+}
+
+bool contains(UniqueMembers names, std::string_view key) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+// Builds the value from the reader's events. Containers are filled innermost first, so the
+// pointers on the stack stay valid while their children are open.
+class DomBuilder {
+ public:
+  explicit DomBuilder(const JsonReadOptions& options) : options_(options) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+  bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& k) {
+    Frame& f = stack_.back();
+    if (f.unique != nullptr && contains(*f.unique, k)) {
+      if (std::find(f.seen.begin(), f.seen.end(), k) != f.seen.end()) {
+        error_ = "duplicate field `" + k + "`";
+        return false;
+      }
+      f.seen.push_back(k);
+    }
+    f.key = std::move(k);
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+    error_ = reader_text(e);
+    return false;
+  }
+
+  Json take() { return std::move(root_); }
+  std::string take_error() { return std::move(error_); }
+
+ private:
+  struct Frame {
+    Json* value = nullptr;
+    const UniqueMembers* unique = nullptr;
+    std::vector<std::string> seen;
+    std::string key;
+    std::size_t index = 0;  // elements of an array so far
+  };
+
+  // Where the next value goes; the uniqueness rule its object gets, if it is one.
+  Json* place(Json v, const UniqueMembers** unique) {
+    *unique = nullptr;
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      if (!options_.top_unique.empty()) *unique = &options_.top_unique;
+      return &root_;
+    }
+    Frame& f = stack_.back();
+    const bool top = stack_.size() == 1;
+    if (f.value->is_array()) {
+      if (top && f.index == options_.nested_index) *unique = &options_.nested_unique;
+      ++f.index;
+      f.value->push_back(std::move(v));
+      return &f.value->back();
+    }
+    if (top && !options_.nested_key.empty() && f.key == options_.nested_key)
+      *unique = &options_.nested_unique;
+    Json& slot = (*f.value)[f.key];  // a repeated member keeps its last value
+    slot = std::move(v);
+    return &slot;
+  }
+
+  bool put(Json v) {
+    const UniqueMembers* unique = nullptr;
+    place(std::move(v), &unique);
+    return true;
+  }
+
+  bool open(Json container) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      error_ = "recursion limit exceeded";
+      return false;
+    }
+    const bool object = container.is_object();
+    const UniqueMembers* unique = nullptr;
+    Json* at = place(std::move(container), &unique);
+    Frame f;
+    f.value = at;
+    if (object && unique != nullptr && !unique->empty()) f.unique = unique;
+    stack_.push_back(std::move(f));
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  const JsonReadOptions& options_;
+  Json root_;
+  std::vector<Frame> stack_;
+  std::string error_;
+};
+
+// Accepts every event; keeps the error text.
+struct Checker {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+  bool string(Json::string_t&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(Json::string_t&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+    error = reader_text(e);
+    return false;
+  }
+  std::string error;
+};
+
+}  // namespace
+
+Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) {
+  DomBuilder builder(options);
+  const char* begin = text.data();
+  if (!Json::sax_parse(begin, begin + text.size(), &builder)) {
+    std::string error = builder.take_error();
+    if (error.empty()) error = "invalid JSON";
+    return unexpected(std::move(error));
+  }
+  return builder.take();
+}
+
+Status<> check_json(std::string_view text) {
+  Checker checker;
+  const char* begin = text.data();
+  if (!Json::sax_parse(begin, begin + text.size(), &checker)) {
+    if (checker.error.empty()) checker.error = "invalid JSON";
+    return unexpected(std::move(checker.error));
+  }
+  return Ok{};
+}
+
+std::string dump_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace orvel::bridge

@@ -1,0 +1,22 @@
+// A call as a transport hands it to the bridge, before the bridge has looked at it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/core/command.h"
+#include "shell/support/url/url.h"
+
+namespace orvel::bridge {
+
+struct ParsedCall {
+  std::string command;  // the whole command key
+  CommandBody body;
+  Headers headers;
+  CallbackId ok = 0;
+  CallbackId err = 0;
+  std::string launch_key;
+  std::optional<Url> caller;  // the scheme's Origin; the posting frame's URL for a message
+};
+
+}  // namespace orvel::bridge

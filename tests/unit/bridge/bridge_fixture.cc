@@ -1,0 +1,132 @@
+#include "tests/unit/bridge/bridge_fixture.h"
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+
+namespace orvel::test {
+namespace {
+
+// The registry order of the program: its six plugins, the shell's parts, the channel part.
+constexpr const char* kRegistry[] = {"clipboard-manager",
+                                     "shell",
+                                     "fs",
+                                     "http",
+                                     "dialog",
+                                     "opener",
+                                     "path",
+                                     "event",
+                                     "window",
+                                     "webview",
+                                     "app",
+                                     "resources",
+                                     "image",
+                                     "menu",
+                                     "__ORVEL_CHANNEL__"};
+
+}  // namespace
+
+BridgeTest::BridgeTest() { build(std::make_shared<AccessAuthority>(build_access_authority())); }
+
+BridgeTest::~BridgeTest() { bridge_.reset(); }
+
+void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* app_address) {
+  bridge_.reset();
+  shell_.reset();
+  AppContext context;
+  context.settings.frontend.releaseAddress = Url::parse(app_address).value();
+  context.accessAuthority = std::move(authority);
+
+  // The program's commands as far as these tests need them; "answer" settles the call with the
+  // form named in its body.
+  CommandHandler handler = [this](CommandCall call, CommandReply reply) {
+    const std::string name = call.command;
+    if (name == "get_version") {
+      reply.resolve_value(Json("1.0.0"));
+    } else if (name == "download_file" || name == "echo") {
+      taken_.push_back({"", std::move(call)});
+      reply.resolve_value(Json(nullptr));
+    } else if (name == "answer") {
+      const Json& body = std::get<Json>(call.body);
+      const std::string form = body.value("form", "");
+      if (form == "json") reply.deliver(ResolvedJson{body.value("text", "")});
+      if (form == "bytes") reply.resolve_bytes(body.at("bytes").get<Bytes>());
+      if (form == "reject") reply.reject(body.at("value"));
+    } else if (name == "later") {
+      kept_.push_back(reply);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  shell_ = std::make_unique<Shell>(platform_, std::move(context), LaunchKey::from_text(kKey),
+                                   std::move(handler));
+  for (const char* name : kRegistry) {
+    PluginPtr p = make_plugin(name);
+    const std::string plugin = name;
+    if (plugin == "fs" || plugin == "__ORVEL_CHANNEL__" || plugin == "webview") {
+      // fs and the channel take every command; webview knows one.
+      p->handle = [this, plugin](CommandCall call, CommandReply reply) {
+        if (plugin == "webview" && call.command != "webview_size") return false;
+        taken_.push_back({plugin, std::move(call)});
+        reply.resolve_value(Json("taken"));
+        return true;
+      };
+    }
+    shell_->add_plugin(std::move(p));
+  }
+  bridge_ = CommandBridge::install(*shell_);
+  platform::WindowSpec ws;
+  ws.label = "main";
+  window_ = platform_.create_window(ws).value();
+  shell_->add_window({window_, "main"});
+  platform::WebViewSpec vs;
+  vs.label = "main";
+  vs.url = kPage;
+  view_ = platform_.create_webview(window_, vs).value();
+  shell_->add_webview({view_, "main", "main", window_});
+}
+
+platform::WebViewId BridgeTest::add_view(const std::string& label) {
+  platform::WindowSpec ws;
+  ws.label = label;
+  auto w = platform_.create_window(ws).value();
+  shell_->add_window({w, label});
+  platform::WebViewSpec vs;
+  vs.label = label;
+  vs.url = kPage;
+  auto v = platform_.create_webview(w, vs).value();
+  shell_->add_webview({v, label, label, w});
+  return v;
+}
+
+platform::HeaderList BridgeTest::headers(const std::string& origin, const std::string& content_type,
+                                         const std::string& key) {
+  return {{"Content-Type", content_type},
+          {"Orvel-Callback", "11"},
+          {"Orvel-Error", "12"},
+          {"Orvel-Invoke-Key", key},
+          {"Origin", origin}};
+}
+
+std::shared_ptr<platform::HeadlessSchemeRequest> BridgeTest::post(const std::string& key_path,
+                                                                  platform::HeaderList h,
+                                                                  std::string body) {
+  return platform_.inject_scheme_request(view_, "POST", "ipc://localhost/" + key_path, std::move(h),
+                                         Bytes(body.begin(), body.end()));
+}
+
+void BridgeTest::message(const std::string& text, const std::string& frame_url, bool main_frame) {
+  ASSERT_TRUE(platform_.post_message("ipc", view_, frame_url, main_frame, text));
+}
+
+std::string BridgeTest::message_text(const std::string& cmd, const std::string& payload,
+                                     const std::string& key) {
+  return R"({"cmd":)" + Json(cmd).dump() + R"(,"callback":21,"error":22,"payload":)" + payload +
+         R"(,"__ORVEL_INVOKE_KEY__":)" + Json(key).dump() + "}";
+}
+
+const std::vector<std::string>& BridgeTest::scripts() const {
+  return platform_.webview(view_)->evaluated;
+}
+
+}  // namespace orvel::test

@@ -1,0 +1,179 @@
+// Origin classification, the launch key, the access check with the program's real table, and
+// routing.
+#include <gtest/gtest.h>
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+#include "tests/unit/bridge/bridge_fixture.h"
+
+namespace orvel::test {
+namespace {
+
+constexpr const char* kRun = "window.__ORVEL_INTERNALS__.runCallback(";
+
+struct Case {
+  const char* key;
+  const char* origin;
+  // "taken by <plugin>" or the rejection text.
+  std::string expect;
+};
+
+// Sends the key over the scheme from `origin` and tells what happened.
+std::string outcome(BridgeTest* t, std::vector<Taken>& taken, const Case& c,
+                    std::shared_ptr<platform::HeadlessSchemeRequest> r) {
+  (void)t;
+  if (!r->finished()) return "unanswered";
+  if (r->response_header("Orvel-Response") == "error")
+    return Json::parse(r->response_text()).get<std::string>();
+  if (taken.empty()) return "answered " + r->response_text();
+  std::string who = taken.back().plugin.empty() ? "handler" : taken.back().plugin;
+  (void)c;
+  return "taken by " + who + " as " + taken.back().call.command;
+}
+
+std::string percent(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == ':')
+      out += "%3A";
+    else if (c == '|')
+      out += "%7C";
+    else
+      out += c;
+  }
+  return out;
+}
+
+TEST_F(BridgeTest, AccessAndRoutingWithTheRealTable) {
+  const std::vector<Case> cases = {
+      {"plugin:fs|read_file", kFront, "taken by fs as read_file"},
+      {"plugin:fs|read_file", "https://front.test:443", "taken by fs as read_file"},
+      {"plugin:fs|read_file", "orvel://localhost/any/path", "taken by fs as read_file"},
+      {"plugin:fs|open", kFront, "Command plugin:fs|open not allowed by ACL"},
+      {"plugin:fs|read_file", "https://other.test",
+       "Command plugin:fs|read_file not allowed by ACL"},
+      {"plugin:fs|read_file", "https://front.test:8443",
+       "Command plugin:fs|read_file not allowed by ACL"},
+      {"plugin:fs|read_file", "http://front.test",
+       "Command plugin:fs|read_file not allowed by ACL"},
+      {"plugin:fs|read_file", "ipc://localhost", "Command plugin:fs|read_file not allowed by ACL"},
+      {"plugin:tray|new", kFront, "plugin tray not found"},
+      {"plugin:webview|internal_toggle_devtools", kFront,
+       "Command internal_toggle_devtools not found"},
+      {"plugin:webview|webview_size|extra", kFront, "taken by webview as webview_size"},
+      {"plugin:__ORVEL_CHANNEL__|fetch", kFront, "taken by __ORVEL_CHANNEL__ as fetch"},
+      {"plugin:__ORVEL_CHANNEL__|fetch", "https://other.test",
+       "taken by __ORVEL_CHANNEL__ as fetch"},
+      {"download_file", "https://other.test", "Command download_file not allowed by ACL"},
+      {"get_version", "https://front.test:8443", "Command get_version not allowed by ACL"},
+      {"download_file", kFront, "taken by handler as download_file"},
+      {"download_file", "orvel://localhost", "taken by handler as download_file"},
+      {"no_such_command", kFront, "Command no_such_command not found"},
+      {"get_version ", kFront, "Command get_version  not found"},
+      {"plugin:fs", kFront, "Command plugin:fs not allowed by ACL"},
+      {"Plugin:fs|read_file", kFront, "Command Plugin:fs|read_file not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " from " + c.origin);
+    taken_.clear();
+    auto r = post(percent(c.key), headers(c.origin), "{}");
+    EXPECT_EQ(outcome(this, taken_, c, r), c.expect);
+  }
+}
+
+TEST_F(BridgeTest, GrantedCallCarriesItsRulesAndView) {
+  post("plugin%3Afs%7Cread_file", "{\"path\":\"x\"}");
+  ASSERT_EQ(taken_.size(), 1u);
+  const CommandCall& call = taken_[0].call;
+  ASSERT_EQ(call.rules.size(), 1u);
+  const auto& allowed = shell_->authority()->table().allowed;
+  EXPECT_EQ(call.rules[0], &allowed.find("plugin:fs|read_file")->second.front());
+  EXPECT_EQ(call.view.id, view_);
+  EXPECT_EQ(call.view.window_label, "main");
+  EXPECT_EQ(call.view.webview_label, "main");
+  EXPECT_EQ(std::get<Json>(call.body), Json::parse("{\"path\":\"x\"}"));
+
+  // The channel's exempt fetch and the program's own commands carry no rules here.
+  post("plugin%3A__ORVEL_CHANNEL__%7Cfetch", headers("https://other.test"), "");
+  post("download_file", "{}");
+  ASSERT_EQ(taken_.size(), 3u);
+  EXPECT_TRUE(taken_[1].call.rules.empty());
+  EXPECT_TRUE(taken_[2].call.rules.empty());
+}
+
+TEST_F(BridgeTest, AnotherWindowIsRefusedPluginKeysButReachesOwnCommands) {
+  const auto other = add_view("other");
+  auto r = platform_.inject_scheme_request(other, "POST", "ipc://localhost/plugin%3Afs%7Cread_file",
+                                           headers(), Bytes{'{', '}'});
+  EXPECT_EQ(r->response_text(), "\"Command plugin:fs|read_file not allowed by ACL\"");
+  r = platform_.inject_scheme_request(other, "POST", "ipc://localhost/get_version", headers(),
+                                      Bytes{});
+  EXPECT_EQ(r->response_text(), "\"1.0.0\"");
+}
+
+TEST_F(BridgeTest, WithoutAnAuthorityEveryPluginKeyIsRefused) {
+  build(nullptr);
+  EXPECT_EQ(post("plugin%3Afs%7Cread_file", "{}")->response_text(),
+            "\"Command plugin:fs|read_file not allowed by ACL\"");
+  EXPECT_EQ(post("plugin%3A__ORVEL_CHANNEL__%7Cfetch", "{}")->response_text(), "\"taken\"");
+  EXPECT_EQ(post("get_version", "{}")->response_text(), "\"1.0.0\"");
+}
+
+TEST_F(BridgeTest, FrontEndAddressWithAPort) {
+  build(std::make_shared<AccessAuthority>(build_access_authority()),
+        "https://127.0.0.1:8443/tool/index.html");
+  EXPECT_EQ(post("get_version", headers("https://127.0.0.1:8443"), "")->response_text(),
+            "\"1.0.0\"");
+  EXPECT_EQ(post("get_version", headers("https://127.0.0.1"), "")->response_text(),
+            "\"Command get_version not allowed by ACL\"");
+}
+
+TEST_F(BridgeTest, WrongLaunchKeyIsDroppedOnBothTransports) {
+  const std::string wrong = "zzzzzzzzzzzzzzzzzzz!";
+  testing::internal::CaptureStderr();
+  auto r = post("get_version", headers(kFront, "application/json", wrong), "{}");
+  const std::string scheme_err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(r->finished());
+  EXPECT_EQ(r->finish_count(), 0);
+
+  testing::internal::CaptureStderr();
+  message(message_text("get_version", "{}", wrong));
+  const std::string message_err = testing::internal::GetCapturedStderr();
+  platform_.run_pending();
+  EXPECT_TRUE(scripts().empty());
+
+  for (const std::string& err : {scheme_err, message_err}) {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_NE(err.find("__ORVEL_INVOKE_KEY__"), std::string::npos) << err;
+    EXPECT_NE(err.find(wrong), std::string::npos) << err;
+    EXPECT_EQ(err.find(kKey), std::string::npos) << err;
+  }
+
+  // A key with a line break still makes one line; a long one is cut.
+  testing::internal::CaptureStderr();
+  message(message_text("get_version", "{}", "a\nb"));
+  message(message_text("get_version", "{}", std::string(5000, 'k')));
+  const std::string two = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 2) << two;
+  EXPECT_LT(two.size(), 1000u);
+  EXPECT_TRUE(taken_.empty());
+}
+
+TEST_F(BridgeTest, SubframeMessagesAreClassifiedByTheirOwnUrl) {
+  // A cross-origin frame holding the key gets the program's commands refused, and the
+  // refusal names no grant of the main frame.
+  message(message_text("download_file"), "https://other.test/frame.html", false);
+  EXPECT_EQ(scripts().back(),
+            std::string(kRun) + "22, \"Command download_file not allowed by ACL\")");
+  message(message_text("plugin:fs|read_file"), "https://other.test/frame.html", false);
+  EXPECT_EQ(scripts().back(),
+            std::string(kRun) + "22, \"Command plugin:fs|read_file not allowed by ACL\")");
+  // The same from the main frame's page is granted.
+  message(message_text("plugin:fs|read_file"), kPage, true);
+  EXPECT_EQ(scripts().back(), std::string(kRun) + "21, \"taken\")");
+  ASSERT_EQ(taken_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel::test
