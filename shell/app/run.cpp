@@ -6,6 +6,7 @@
 #include "shell/app/builder.h"
 #include "shell/app/default_menu.h"
 #include "shell/app/shell.h"
+#include "shell/bridge/command_bridge.h"
 #include "shell/commands/shell_parts.h"
 #include "shell/core/fatal.h"
 #include "shell/platform/platform.h"
@@ -103,6 +104,9 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
                                                  std::string(shell.app_address()->hostname()));
     if (!st) return unexpected(ShellError{"Runtime(TestCertificate(\"" + st.error() + "\"))"});
   }
+
+  // The bridge's schemes and message handler go on the platform before any web view exists.
+  const auto bridge = CommandBridge::install(shell);
 
   platform::Callbacks callbacks;
   callbacks.on_close_requested = [&](platform::WindowId w) { platform.destroy_window(w); };
