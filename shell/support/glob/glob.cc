@@ -66,8 +66,21 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
   g.pattern_ = std::string(pattern);
   std::string literal;
   bool only_literal = true;
-  auto push = [&](Op op, std::uint32_t arg = 0) { g.steps_.push_back({op, arg}); };
+  // The leading run of plain characters, compared bytewise before the program
+  // runs; only when it is valid UTF-8, so that code point boundaries agree.
+  bool prefix_open = true, prefix_valid = true;
+  auto push = [&](Op op, std::uint32_t arg = 0) {
+    if (op != Op::kChar && prefix_open) {
+      prefix_open = false;
+      if (prefix_valid) {
+        g.prefix_steps_ = static_cast<std::uint32_t>(g.steps_.size());
+        g.prefix_ = literal;
+      }
+    }
+    g.steps_.push_back({op, arg});
+  };
   auto push_char = [&](std::uint32_t cp, std::string_view bytes) {
+    if (cp >= kInvalidBase && prefix_open) prefix_valid = false;
     push(Op::kChar, cp);
     literal.append(bytes);
   };
@@ -172,18 +185,24 @@ bool Glob::set_contains(const Set& set, std::uint32_t c, bool fold) const {
 }
 
 bool Glob::matches(std::string_view text, const GlobOptions& opts) const {
+  if (literal_) return literal_matches(text, !opts.case_sensitive);
+  // Programs of up to 63 steps (nearly all) keep their state in one word.
+  return steps_.size() < 64 ? run<1>(text, opts) : run<0>(text, opts);
+}
+
+template <std::size_t kFixedWords>
+bool Glob::run(std::string_view text, const GlobOptions& opts) const {
   const bool fold = !opts.case_sensitive;
-  if (literal_) return literal_matches(text, fold);
 
   // Breadth-first simulation of the step program: one bit per step, the
   // bit after the last step means "accepted". Forward jumps only, so the
   // closure is a single ascending sweep.
-  constexpr std::size_t kWords = (kMaxSteps + 1 + 63) / 64;
+  constexpr std::size_t kWords = kFixedWords != 0 ? kFixedWords : (kMaxSteps + 1 + 63) / 64;
   std::array<std::uint64_t, kWords> buf_a, buf_b;
   std::uint64_t* cur = buf_a.data();
   std::uint64_t* next = buf_b.data();
   const std::size_t n = steps_.size();
-  const std::size_t words = (n + 1 + 63) / 64;
+  const std::size_t words = kFixedWords != 0 ? kFixedWords : (n + 1 + 63) / 64;
 
   auto closure = [&](std::uint64_t* set) {
     for (std::size_t w = 0; w < words; ++w) {
@@ -208,11 +227,29 @@ bool Glob::matches(std::string_view text, const GlobOptions& opts) const {
     }
   };
 
+  std::size_t i = 0;
+  const std::size_t start = prefix_steps_;
+  if (start != 0) {
+    if (text.size() < prefix_.size()) return false;
+    for (; i < prefix_.size(); ++i) {
+      const auto a = static_cast<unsigned char>(text[i]);
+      const auto b = static_cast<unsigned char>(prefix_[i]);
+      if (a != b && !(fold && ascii_lower(a) == ascii_lower(b))) return false;
+    }
+    if (start + 1 == n && steps_[start].op == Op::kStarAll) {
+      // "dir/**": everything below, save hidden components under the dot rule.
+      if (!opts.require_literal_leading_dot) return true;
+      for (std::size_t k = i; k < text.size(); ++k) {
+        if (text[k] == '.' && (k == 0 || text[k - 1] == '/')) return false;
+      }
+      return true;
+    }
+  }
+
   for (std::size_t w = 0; w < words; ++w) cur[w] = 0;
-  cur[0] = 1;
+  cur[start / 64] = std::uint64_t{1} << (start % 64);
   closure(cur);
 
-  std::size_t i = 0;
   while (i < text.size()) {
     const bool leading_dot = text[i] == '.' && (i == 0 || text[i - 1] == '/');
     const std::uint32_t c = decode(text, i);

@@ -65,14 +65,18 @@ class Glob {
   };
 
   bool set_contains(const Set& set, std::uint32_t c, bool fold) const;
+  template <std::size_t kFixedWords>  // 0: as many words as the program needs
+  bool run(std::string_view text, const GlobOptions& opts) const;
   bool literal_matches(std::string_view text, bool fold) const;
 
   std::string pattern_;
   std::vector<Step> steps_;
   std::vector<Set> sets_;
   std::vector<Range> ranges_;
-  bool literal_ = false;         // no wildcard at all: a plain comparison decides
-  std::string pattern_literal_;  // the text a literal pattern stands for
+  bool literal_ = false;            // no wildcard at all: a plain comparison decides
+  std::string pattern_literal_;     // the text a literal pattern stands for
+  std::string prefix_;              // bytes of the leading plain characters ...
+  std::uint32_t prefix_steps_ = 0;  // ... and the number of steps they take
 };
 
 }  // namespace orvel

@@ -32,10 +32,19 @@ struct MatchData {
   pcre2_match_data* md;
   explicit MatchData(const pcre2_code* code)
       : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+  explicit MatchData(std::uint32_t pairs) : md(pcre2_match_data_create(pairs, nullptr)) {}
   ~MatchData() { pcre2_match_data_free(md); }
   MatchData(const MatchData&) = delete;
   MatchData& operator=(const MatchData&) = delete;
 };
+
+// Match data reused by the calling thread for expressions with few groups, so
+// that a match does not allocate.
+constexpr std::uint32_t kCachedPairs = 32;
+pcre2_match_data* thread_match_data() {
+  thread_local const MatchData data(kCachedPairs);
+  return data.md;
+}
 
 std::string error_text(int code) {
   PCRE2_UCHAR buf[256];
@@ -53,6 +62,7 @@ Expected<Regex, std::string> Regex::compile(std::string_view source, bool ignore
   pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
   if (cctx == nullptr) return unexpected(std::string("out of memory"));
   pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
+  pcre2_set_newline(cctx, PCRE2_NEWLINE_ANYCRLF);  // "." stops at "\r" and "\n" as in JavaScript
   std::uint32_t opts = PCRE2_UTF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
                        PCRE2_MATCH_INVALID_UTF;
   if (ignore_case) opts |= PCRE2_CASELESS;
@@ -70,9 +80,10 @@ Expected<Regex, std::string> Regex::compile(std::string_view source, bool ignore
 
 bool Regex::test(std::string_view subject) const {
   const auto* code = static_cast<const pcre2_code*>(code_.get());
-  MatchData m(code);
-  if (m.md == nullptr) return false;
-  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, m.md,
+  // Fewer ovector pairs than groups only truncates the captures, never the match.
+  pcre2_match_data* md = thread_match_data();
+  if (md == nullptr) return false;
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md,
                      const_cast<pcre2_match_context*>(match_context())) >= 0;
 }
 

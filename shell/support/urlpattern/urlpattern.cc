@@ -53,6 +53,13 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
   c.pattern = generate_pattern_string(*parts, options);
   c.regex = std::move(*regex);
   c.names = std::move(gen.names);
+  if (parts->empty()) {
+    c.shape = UrlPattern::Component::Shape::kEmpty;
+  } else if (parts->size() == 1 && (*parts)[0].type == PartType::kFullWildcard &&
+             (*parts)[0].modifier == Modifier::kNone && (*parts)[0].prefix.empty() &&
+             (*parts)[0].suffix.empty()) {
+    c.shape = UrlPattern::Component::Shape::kAnything;
+  }
   for (const Part& p : *parts) {
     if (p.type == PartType::kFixedText) continue;
     c.has_regexp_groups |= p.type == PartType::kRegexp;
@@ -284,9 +291,28 @@ std::optional<std::array<std::string, 8>> init_values(const UrlPatternInit& inpu
 
 }  // namespace
 
+namespace {
+
+bool component_matches(const UrlPattern::Component& c, const std::string& value) {
+  using Shape = UrlPattern::Component::Shape;
+  switch (c.shape) {
+    case Shape::kAnything:
+      // ".*" does not cross line terminators; canonical values hold none, but a
+      // dictionary input may.
+      return value.find_first_of("\r\n") == std::string::npos;
+    case Shape::kEmpty:
+      return value.empty();
+    case Shape::kRegex:
+      break;
+  }
+  return c.regex.test(value);
+}
+
+}  // namespace
+
 bool UrlPattern::match_values(const Values& values) const {
   for (std::size_t k = 0; k < c_.size(); ++k) {
-    if (!c_[k].regex.test(values[k])) return false;
+    if (!component_matches(c_[k], values[k])) return false;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,8 @@ class UrlPattern {
     // the empty string it counts as not taking part, as in JavaScript.
     std::vector<bool> empty_is_unset;
     bool has_regexp_groups = false;
+    // Shortcuts for the two most common shapes, decided without the regex.
+    enum class Shape : std::uint8_t { kRegex, kAnything, kEmpty } shape = Shape::kRegex;
   };
 
  private:
