@@ -1,6 +1,6 @@
-// Times download_file (through the reply and the task runtime, no web view) and `curl -o` on
-// the same 256 MiB body from a loopback server, each in a child process of its own so that
-// the peak memory of each can be read. Prints the best of a few runs and the time ratio.
+// Times download_file (through the command handler and the task runtime, no web view) and `curl -o`
+// on the same 256 MiB body from a loopback server, each in a child process of its own so that the
+// peak memory of each can be read. Prints the best of a few runs and the time ratio.
 //
 //   download_bench [size in MiB, default 256] [runs, default 5]
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/download_file.h"
+#include "src/lib/app.h"
 #include "tests/unit/http/support/test_server.h"
 
 extern char** environ;
@@ -47,7 +47,7 @@ Run run_child(const std::vector<std::string>& argv) {
   return r;
 }
 
-// Child mode: one download_file call as the command handler starts it.
+// Child mode: one download_file call, taken by the command handler as from the page.
 int child(const std::string& url, const std::string& path) {
   orvel::CommandCall call;
   call.command = "download_file";
@@ -57,7 +57,7 @@ int child(const std::string& url, const std::string& path) {
       {1, "main", "main"}, "download_file", 1, 2,
       [&done](const orvel::CallerView&, std::string_view, orvel::Answer a, orvel::CallbackId,
               orvel::CallbackId) { done.set_value(std::move(a)); });
-  reply.resolve_later([call = std::move(call)] { return app::download_file(call); });
+  if (!orvel_app::command_dispatch(std::move(call), reply)) return 1;
   orvel::Answer answer = done.get_future().get();
   if (auto* ok = std::get_if<orvel::ResolvedJson>(&answer); ok && ok->text == "null") return 0;
   if (auto* bad = std::get_if<orvel::Rejected>(&answer)) {

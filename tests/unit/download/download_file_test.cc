@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 
+#include "src/lib/app.h"
 #include "tests/unit/http/support/test_server.h"
 
 namespace app {
@@ -200,15 +201,15 @@ TEST_F(DownloadFile, ArgumentErrorsNameUrlFirst) {
   EXPECT_FALSE(exists(out()));
 }
 
-// The way the command handler runs the task: resolve_later on the shared runtime, delivered
-// through the reply's responder.
+// The way the page's call arrives: the program's command handler takes it and the task
+// delivers through the reply's responder.
 struct Captured {
   std::string command;
   orvel::Answer answer;
   orvel::CallbackId ok, err;
 };
 
-std::future<Captured> start_through_reply(orvel::CommandCall call) {
+std::future<Captured> dispatch(orvel::CommandCall call) {
   auto promise = std::make_shared<std::promise<Captured>>();
   auto future = promise->get_future();
   orvel::CommandReply reply(
@@ -217,15 +218,13 @@ std::future<Captured> start_through_reply(orvel::CommandCall call) {
                 orvel::CallbackId ok, orvel::CallbackId err) {
         promise->set_value({std::string(command), std::move(answer), ok, err});
       });
-  reply.resolve_later([call = std::move(call)] { return download_file(call); });
+  EXPECT_TRUE(orvel_app::command_dispatch(std::move(call), reply));
   return future;
 }
 
-TEST_F(DownloadFile, ThroughTheReplyResolvesNullOrRejectsWithText) {
-  auto ok =
-      start_through_reply(call_with(Json{{"url", server().url("/bytes/777")}, {"path", out()}}));
-  auto bad = start_through_reply(
-      call_with(Json{{"url", server().url("/status/404")}, {"path", out() + "2"}}));
+TEST_F(DownloadFile, ThroughTheCommandHandlerResolvesNullOrRejectsWithText) {
+  auto ok = dispatch(call_with(Json{{"url", server().url("/bytes/777")}, {"path", out()}}));
+  auto bad = dispatch(call_with(Json{{"url", server().url("/status/404")}, {"path", out() + "2"}}));
   ASSERT_EQ(ok.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   ASSERT_EQ(bad.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
