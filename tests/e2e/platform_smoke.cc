@@ -11,6 +11,7 @@
 //   /echo     the body back, Content-Type as sent; X-Method, X-Origin, X-Length, X-Webview
 //   /thread   the same, answered from a worker thread
 //   /later?ms the same, answered from a worker thread after ms milliseconds
+//   /drop     never answered: the request is let go without an answer
 // Messages (JSON {"id", "op", "arg"}) are answered with
 //   window.__smoke_reply({id, text, frame_url, main_frame, result})
 // ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
   platform.register_scheme("ipc", true, [](std::shared_ptr<SchemeRequest> request) {
     std::vector<std::uint8_t> body = request->take_body();
     const std::string& uri = request->uri();
+    if (uri.find("/drop") != std::string::npos) return;  // never answered
     if (uri.find("/thread") != std::string::npos || uri.find("/later") != std::string::npos) {
       int delay = 0;
       if (auto q = uri.find("?"); q != std::string::npos) delay = std::atoi(uri.c_str() + q + 1);

@@ -258,6 +258,7 @@ class GtkPlatform final : public Platform {
   std::optional<MenuSpec> menu_;
   bool quit_requested_ = false;
   int exit_code_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
 };
 
 // ---- scheme requests ------------------------------------------------------------------------
@@ -302,7 +303,8 @@ Expected<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   if (spec.visible) {
     // Shown once the caller has added the web view (same main-loop turn), so the window opens
     // at its full size and is centred as such.
-    post_main([this, id, focus = spec.focus] {
+    post_main([this, alive = std::weak_ptr<int>(alive_), id, focus = spec.focus] {
+      if (alive.expired()) return;  // the platform is gone
       auto it = windows_.find(id);
       if (it == windows_.end()) return;
       gtk_widget_show_all(GTK_WIDGET(it->second->window));

@@ -10,11 +10,11 @@
 // but can neither replace nor wrap it. The page-side shim `window.ipc.postMessage` (injected
 // into the main frame) calls it. Each call sends one WebKitUserMessage named "ipc" to the web
 // view, with the parameters (ms text, s frame_url, b main_frame): the text when the argument
-// was a string (nothing otherwise), and the URL and main-frame flag of the frame whose window
-// the function belongs to. Those two come from this process, not from the page, so a page
-// cannot forge them, and a function installed in a subframe always reports that subframe. (A
-// same-origin subframe that calls its parent's function speaks for the parent; it can script
-// the parent anyway.)
+// was a well-formed string (nothing otherwise, a string with a lone surrogate included), and the
+// URL and main-frame flag of the frame whose window the function belongs to. Those two come from
+// this process, not from the page, so a page cannot forge them, and a function installed in a
+// subframe always reports that subframe. (A same-origin subframe that calls its parent's function
+// speaks for the parent; it can script the parent anyway.)
 //
 // Runs in the web process, on its main thread.
 
@@ -43,12 +43,22 @@ void drop_binding(gpointer data) {
   delete binding;
 }
 
+// A string with a lone surrogate has no UTF-8 form: it is passed on as "not a string".
+bool well_formed(JSCValue* string) {
+  JSCValue* result = jsc_value_object_invoke_method(string, "isWellFormed", G_TYPE_NONE);
+  const bool ok = result != nullptr && jsc_value_is_boolean(result) && jsc_value_to_boolean(result);
+  if (result != nullptr) g_object_unref(result);
+  return ok;
+}
+
 void post(JSCValue* argument, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
   if (page == nullptr) return;
   gchar* text = nullptr;
-  if (argument != nullptr && jsc_value_is_string(argument)) text = jsc_value_to_string(argument);
+  if (argument != nullptr && jsc_value_is_string(argument) && well_formed(argument)) {
+    text = jsc_value_to_string(argument);
+  }
   const char* uri = webkit_frame_get_uri(binding->frame);
   GVariant* params = g_variant_new("(mssb)", text, uri != nullptr ? uri : "",
                                    webkit_frame_is_main_frame(binding->frame));

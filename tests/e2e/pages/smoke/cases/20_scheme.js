@@ -69,3 +69,11 @@ e2e.add("scheme_answer_after_cancel_is_dropped", async () => {
   const { response, body } = await echo("/echo", { method: "POST", body: "still here" });
   e2e.eq([response.status, new TextDecoder().decode(body)], [200, "still here"], "later answer");
 });
+
+e2e.add("scheme_request_let_go_unanswered_stays_pending", async () => {
+  let settled = "pending";
+  fetch("ipc://localhost/drop", { method: "POST", body: "x" })
+    .then(() => { settled = "resolved"; }, (e) => { settled = "rejected: " + e; });
+  await e2e.sleep(1500);
+  e2e.eq(settled, "pending", "fetch");
+});

@@ -50,3 +50,10 @@ e2e.add("message_round_trip_latency", async () => {
   e2e.assert(each < 20, "too slow: " + each + " ms");
   return each.toFixed(3) + " ms each";
 });
+
+e2e.add("message_with_lone_surrogate_has_no_text", async () => {
+  const answered = new Promise((resolve) => window.__smoke_waiters.set(null, resolve));
+  window.__orvel_ipc_post__("{\"id\":1,\"op\":\"echo\",\"arg\":\"\ud800\"}");
+  const reply = await answered;
+  e2e.eq([reply.text, reply.main_frame], [null, true], "reply");
+});
