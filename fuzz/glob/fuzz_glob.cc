@@ -1,10 +1,12 @@
 // Compiles arbitrary patterns and matches arbitrary texts under every option
-// set; checks that an escaped text always matches itself exactly.
+// set; checks that an escaped text always matches itself exactly and, for short
+// inputs, that the result agrees with the slow reference matcher.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "shell/support/glob/glob.h"
+#include "tests/unit/glob/reference_glob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -17,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto glob = orvel::Glob::compile(pattern);
   if (glob) {
-    (void)glob->matches(text, opts);
+    const bool got = glob->matches(text, opts);
+    if (pattern.size() <= 64 && text.size() <= 64) {
+      const auto ref = orvel::reference::parse(pattern);
+      if (!ref || orvel::reference::matches(*ref, text, opts) != got) __builtin_trap();
+    }
   } else {
     if (glob.error().pos > pattern.size()) __builtin_trap();
     (void)glob.error().to_string();

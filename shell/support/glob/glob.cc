@@ -155,6 +155,14 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
     }
   }
   if (g.steps_.size() > kMaxSteps) return unexpected(GlobError{n, "pattern is too long"});
+  // After the leading literal, "**" or "**/*" take any rest: [StarAll] or
+  // [Split(3), StarAll, Char('/'), Star] (the last "*" takes the final component).
+  const std::size_t p0 = g.prefix_steps_;
+  const auto& st = g.steps_;
+  g.tail_matches_all_ =
+      (st.size() == p0 + 1 && st[p0].op == Op::kStarAll) ||
+      (st.size() == p0 + 4 && st[p0].op == Op::kSplit && st[p0 + 1].op == Op::kStarAll &&
+       st[p0 + 2].op == Op::kChar && st[p0 + 2].arg == '/' && st[p0 + 3].op == Op::kStar);
   if (only_literal) {
     g.literal_ = true;
     g.pattern_literal_ = std::move(literal);
@@ -229,21 +237,19 @@ bool Glob::run(std::string_view text, const GlobOptions& opts) const {
 
   std::size_t i = 0;
   const std::size_t start = prefix_steps_;
-  if (start != 0) {
-    if (text.size() < prefix_.size()) return false;
-    for (; i < prefix_.size(); ++i) {
-      const auto a = static_cast<unsigned char>(text[i]);
-      const auto b = static_cast<unsigned char>(prefix_[i]);
-      if (a != b && !(fold && ascii_lower(a) == ascii_lower(b))) return false;
+  if (text.size() < prefix_.size()) return false;
+  for (; i < prefix_.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(prefix_[i]);
+    if (a != b && !(fold && ascii_lower(a) == ascii_lower(b))) return false;
+  }
+  if (tail_matches_all_) {
+    // "dir/**" or "dir/**/*": everything below, save hidden components under the dot rule.
+    if (!opts.require_literal_leading_dot) return true;
+    for (std::size_t k = i; k < text.size(); ++k) {
+      if (text[k] == '.' && (k == 0 || text[k - 1] == '/')) return false;
     }
-    if (start + 1 == n && steps_[start].op == Op::kStarAll) {
-      // "dir/**": everything below, save hidden components under the dot rule.
-      if (!opts.require_literal_leading_dot) return true;
-      for (std::size_t k = i; k < text.size(); ++k) {
-        if (text[k] == '.' && (k == 0 || text[k - 1] == '/')) return false;
-      }
-      return true;
-    }
+    return true;
   }
 
   for (std::size_t w = 0; w < words; ++w) cur[w] = 0;

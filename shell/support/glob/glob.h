@@ -77,6 +77,7 @@ class Glob {
   std::string pattern_literal_;     // the text a literal pattern stands for
   std::string prefix_;              // bytes of the leading plain characters ...
   std::uint32_t prefix_steps_ = 0;  // ... and the number of steps they take
+  bool tail_matches_all_ = false;   // the steps after the prefix take any rest
 };
 
 }  // namespace orvel

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/unit/glob/reference_glob.h"
 
 namespace orvel {
 namespace {
@@ -252,6 +255,36 @@ TEST(Glob, LongStarPatternsStayLinear) {
   ASSERT_TRUE(g.has_value());
   EXPECT_FALSE(g->matches(std::string(5000, 'a')));
   EXPECT_TRUE(g->matches(std::string(5000, 'a') + "b"));
+}
+
+// Random patterns and texts over a small alphabet, every option set, checked
+// against the slow reference matcher (fixed seed: the same cases every run).
+TEST(Glob, AgreesWithReferenceMatcher) {
+  static const std::vector<std::string> kPatternPieces = {
+      "a", "b", ".", "/", "*", "?", "**", "[ab]", "[!a]", "[]a]", "[a-c]", "A", "é", "[*]", "/**/"};
+  static const std::vector<std::string> kTextPieces = {"a", "b", "c", ".", "/", "A", "é", "*", "]"};
+  std::mt19937 rng(12345);
+  int compared = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern, text;
+    for (int k = static_cast<int>(rng() % 7); k > 0; --k) {
+      pattern += kPatternPieces[rng() % kPatternPieces.size()];
+    }
+    for (int k = static_cast<int>(rng() % 9); k > 0; --k) {
+      text += kTextPieces[rng() % kTextPieces.size()];
+    }
+    auto glob = Glob::compile(pattern);
+    auto ref = reference::parse(pattern);
+    ASSERT_EQ(glob.has_value(), ref.has_value()) << pattern;
+    if (!glob) continue;
+    for (int bits = 0; bits < 8; ++bits) {
+      const GlobOptions o{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+      ASSERT_EQ(glob->matches(text, o), reference::matches(*ref, text, o))
+          << "pattern \"" << pattern << "\" text \"" << text << "\" options " << bits;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 50000);
 }
 
 }  // namespace
