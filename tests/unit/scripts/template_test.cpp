@@ -1,0 +1,45 @@
+#include "shell/scripts/template.h"
+
+#include <gtest/gtest.h>
+
+namespace orvel::scripts {
+namespace {
+
+TEST(JsonParseExpression, EscapesQuoteAndBackslashOnly) {
+  struct Case {
+    std::string json;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"("main")", R"(JSON.parse('"main"'))"},
+      {R"("it's")", R"(JSON.parse('"it\'s"'))"},
+      {R"("a\\b")", R"(JSON.parse('"a\\\\b"'))"},
+      {R"("q\"'\\")", R"(JSON.parse('"q\\"\'\\\\"'))"},
+      {R"({"k":["x"]})", R"(JSON.parse('{"k":["x"]}'))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_parse_expression(c.json), c.expected) << c.json;
+  EXPECT_EQ(json_parse_expression(R"({"a":1})", true),
+            R"(JSON.parse('{"a":1}',(_,v)=>Object.freeze(v)))");
+}
+
+TEST(Render, FillsValuesAndRawFragments) {
+  const Placeholder values[] = {value("name", Json("it's \\ here")),
+                                raw("code", "a('it\\'s') \\ b"), value("obj", Json{{"p", 1}})};
+  auto out = render("const n = __TEMPLATE_name__; __RAW_code__; f(__TEMPLATE_obj__);", values);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(
+      *out,
+      R"(const n = JSON.parse('"it\'s \\\\ here"'); a('it\'s') \ b; f(JSON.parse('{"p":1}'));)");
+}
+
+TEST(Render, RefusesUnknownWrongKindAndMalformedPlaceholders) {
+  const Placeholder values[] = {value("v", Json(1)), raw("r", "x")};
+  const char* bad[] = {"__TEMPLATE_nope__", "__RAW_v__", "__TEMPLATE_r__", "__RAW_r", "__RAW___"};
+  for (const char* t : bad) EXPECT_FALSE(render(t, values)) << t;
+  auto same = render("no placeholders __ here _RAW_ x", values);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(*same, "no placeholders __ here _RAW_ x");
+}
+
+}  // namespace
+}  // namespace orvel::scripts
