@@ -60,7 +60,10 @@ TEST_F(BridgeTest, AccessAndRoutingWithTheRealTable) {
       {"plugin:tray|new", kFront, "plugin tray not found"},
       {"plugin:webview|internal_toggle_devtools", kFront,
        "Command internal_toggle_devtools not found"},
-      {"plugin:webview|webview_size|extra", kFront, "taken by webview as webview_size"},
+      {"plugin:webview|webview_size", kFront, "taken by webview as webview_size"},
+      // The access check looks up the whole key.
+      {"plugin:webview|webview_size|x", kFront,
+       "Command plugin:webview|webview_size|x not allowed by ACL"},
       {"plugin:__ORVEL_CHANNEL__|fetch", kFront, "taken by __ORVEL_CHANNEL__ as fetch"},
       {"plugin:__ORVEL_CHANNEL__|fetch", "https://other.test",
        "taken by __ORVEL_CHANNEL__ as fetch"},

@@ -131,7 +131,10 @@ TEST(ReplyScriptTest, LongObjectsAndArraysUseJsonParse) {
   const std::string longer = object_of(10241);
   EXPECT_EQ(reply_script(ResolvedJson{longer}, 1, 2),
             std::string(kRun) + "1, JSON.parse('" + longer + "'))");
-  const std::string array = "[" + std::string(10239, '1') + "]";
+  std::string array = "[1";
+  while (array.size() < 10240) array += ",1";
+  array += "]";
+  ASSERT_EQ(array.size(), 10241u);
   EXPECT_EQ(reply_script(ResolvedJson{array}, 1, 2),
             std::string(kRun) + "1, JSON.parse('" + array + "'))");
   // A long string stays plain.

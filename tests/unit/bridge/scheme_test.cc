@@ -110,7 +110,11 @@ TEST_F(BridgeTest, OptionsWrongMethodAndGoneWebView) {
   EXPECT_EQ(r->response_header("Content-Type"), "text/plain");
   expect_cors(*r);
 
-  r = platform_.inject_scheme_request(view_ + 1000, "POST", "ipc://localhost/echo", headers());
+  // A web view the shell has no record of (any more).
+  platform::WebViewSpec vs;
+  vs.label = "stray";
+  const auto stray = platform_.create_webview(window_, vs).value();
+  r = platform_.inject_scheme_request(stray, "POST", "ipc://localhost/echo", headers());
   EXPECT_EQ(r->status(), 500);
   EXPECT_EQ(r->response_text(), "failed to acquire webview reference");
   expect_cors(*r);
@@ -186,6 +190,13 @@ TEST_F(BridgeTest, SchemeReplyFromAnotherThreadAndAfterCancel) {
   platform_.run_pending();
   EXPECT_TRUE(cancelled->dropped());
   EXPECT_FALSE(cancelled->finished());
+}
+
+TEST(SchemeRequestTest, GoneWebViewComesBeforeTheParse) {
+  auto outcome = bridge::read_scheme_request("POST", "ipc://localhost/x", {}, {}, false);
+  const auto& a = std::get<bridge::SchemeAnswer>(outcome);
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(std::string(a.body.begin(), a.body.end()), "failed to acquire webview reference");
 }
 
 TEST(SchemeRequestTest, CommandFromUri) {
