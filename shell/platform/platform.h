@@ -106,7 +106,8 @@ using SchemeHandler = std::function<void(std::shared_ptr<SchemeRequest>)>;
 
 // A script message posted by a page: the web view, the URL of the frame that posted it (empty
 // when it cannot be known), whether that frame is the main frame, and the message text (absent
-// when the page posted something other than a string).
+// when the page posted something other than a string, or a string with no UTF-8 form such as
+// one holding a lone surrogate).
 struct ScriptMessage {
   WebViewId webview = 0;
   std::string frame_url;

@@ -12,6 +12,8 @@
 //   /thread   the same, answered from a worker thread
 //   /later?ms the same, answered from a worker thread after ms milliseconds
 //   /drop     never answered: the request is let go without an answer
+//   /sink     an empty answer; X-Length tells the length received
+//   /bytes?n  n bytes (0, 1, ... 255, 0, ...)
 // Messages (JSON {"id", "op", "arg"}) are answered with
 //   window.__smoke_reply({id, text, frame_url, main_frame, result})
 // ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
@@ -23,7 +25,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -159,7 +163,8 @@ MenuSpec standard_menu(const std::string& name) {
   return menu;
 }
 
-void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint8_t> body) {
+void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint8_t> body,
+            std::optional<std::size_t> received = std::nullopt) {
   std::string type = header(request->headers(), "Content-Type");
   HeaderList headers = {
       {"Content-Type", type.empty() ? "application/octet-stream" : type},
@@ -167,7 +172,7 @@ void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint
       {"Access-Control-Expose-Headers", "X-Method, X-Origin, X-Length, X-Webview"},
       {"X-Method", request->method()},
       {"X-Origin", header(request->headers(), "Origin")},
-      {"X-Length", std::to_string(body.size())},
+      {"X-Length", std::to_string(received.value_or(body.size()))},
       {"X-Webview", std::to_string(request->webview())},
   };
   request->finish(200, std::move(headers), std::move(body));
@@ -200,6 +205,16 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> body = request->take_body();
     const std::string& uri = request->uri();
     if (uri.find("/drop") != std::string::npos) return;  // never answered
+    if (uri.find("/sink") != std::string::npos) {
+      answer(request, {}, body.size());
+      return;
+    }
+    if (auto at = uri.find("/bytes?"); at != std::string::npos) {
+      std::vector<std::uint8_t> out(std::strtoul(uri.c_str() + at + 7, nullptr, 10));
+      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
+      answer(request, std::move(out));
+      return;
+    }
     if (uri.find("/thread") != std::string::npos || uri.find("/later") != std::string::npos) {
       int delay = 0;
       if (auto q = uri.find("?"); q != std::string::npos) delay = std::atoi(uri.c_str() + q + 1);

@@ -92,14 +92,9 @@ struct ViewRecord {
   int last_clicks = 1;
 };
 
-struct SchemeEntry {
-  GtkPlatform* platform;
-  SchemeHandler handler;
-};
-
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform(GObjectPtr<WebKitWebContext> context) : context_(std::move(context)) {}
+  explicit GtkPlatform(GObjectPtr<WebKitWebContext> context) : context_(std::move(context)) {}
   ~GtkPlatform() override {
     std::vector<WindowId> ids;
     for (const auto& [id, record] : windows_) ids.push_back(id);
@@ -110,7 +105,7 @@ class GtkPlatform final : public Platform {
   void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) override {
     auto& entry = schemes_[scheme];
     const bool first = entry == nullptr;
-    entry = std::make_unique<SchemeEntry>(SchemeEntry{this, std::move(handler)});
+    entry = std::make_unique<SchemeHandler>(std::move(handler));
     if (!first) return;  // the context keeps calling through the entry, now replaced
     webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), on_scheme_request,
                                            &schemes_[scheme], nullptr);
@@ -237,6 +232,8 @@ class GtkPlatform final : public Platform {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
   static void on_view_destroy(GtkWidget*, gpointer data);
   static void on_first_allocate(GtkWidget* widget, GdkRectangle*, gpointer);
+  static void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                   gpointer data);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
 
@@ -249,7 +246,7 @@ class GtkPlatform final : public Platform {
   WebKitWebView* focused_view(WindowRecord& record);
 
   GObjectPtr<WebKitWebContext> context_;
-  std::map<std::string, std::unique_ptr<SchemeEntry>> schemes_;
+  std::map<std::string, std::unique_ptr<SchemeHandler>> schemes_;
   std::map<std::string, MessageHandler> message_handlers_;
   Callbacks callbacks_;
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
@@ -264,12 +261,12 @@ class GtkPlatform final : public Platform {
 // ---- scheme requests ------------------------------------------------------------------------
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto& entry = *static_cast<std::unique_ptr<SchemeEntry>*>(data);
+  auto& handler = *static_cast<std::unique_ptr<SchemeHandler>*>(data);
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const auto id = static_cast<WebViewId>(
       view != nullptr ? GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), kViewIdKey)) : 0);
   auto shared = std::make_shared<GtkSchemeRequest>(request, id, view_alive);
-  GtkSchemeRequest::start(std::move(shared), entry->handler);
+  GtkSchemeRequest::start(std::move(shared), *handler);
 }
 
 // ---- windows --------------------------------------------------------------------------------
@@ -407,6 +404,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), raw);
   g_signal_connect(widget, "button-press-event", G_CALLBACK(on_button), raw);
   g_signal_connect(widget, "button-release-event", G_CALLBACK(on_button), raw);
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_ended), raw);
   gtk_box_pack_end(win->second->box, widget, TRUE, TRUE, 0);
   if (win->second->views.empty()) {
     // The content size is the web view's: held as its minimum until first laid out, so the
@@ -436,6 +434,15 @@ void GtkPlatform::on_first_allocate(GtkWidget* widget, GdkRectangle*, gpointer) 
         return G_SOURCE_REMOVE;
       },
       g_object_ref(widget), g_object_unref);
+}
+
+void GtkPlatform::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                       gpointer data) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                         : "was ended";
+  std::fprintf(stderr, "orvel: the web process of web view %llu %s\n",
+               static_cast<unsigned long long>(static_cast<ViewRecord*>(data)->id), why);
 }
 
 void GtkPlatform::on_view_destroy(GtkWidget*, gpointer data) {

@@ -77,3 +77,26 @@ e2e.add("scheme_request_let_go_unanswered_stays_pending", async () => {
   await e2e.sleep(1500);
   e2e.eq(settled, "pending", "fetch");
 });
+
+e2e.add("scheme_10mb_request_body", async () => {
+  const sent = new Uint8Array(10 * 1024 * 1024);
+  const started = performance.now();
+  const response = await fetch("ipc://localhost/sink", { method: "POST", body: sent });
+  await response.arrayBuffer();
+  const ms = performance.now() - started;
+  e2e.eq(response.headers.get("X-Length"), String(sent.length), "length seen natively");
+  e2e.assert(ms < 5000, "too slow: " + ms + " ms");
+  return ms.toFixed(0) + " ms";
+});
+
+e2e.add("scheme_10mb_answer_body", async () => {
+  const n = 10 * 1024 * 1024;
+  const started = performance.now();
+  const response = await fetch("ipc://localhost/bytes?" + n, { method: "POST" });
+  const body = new Uint8Array(await response.arrayBuffer());
+  const ms = performance.now() - started;
+  e2e.eq(body.length, n, "length");
+  e2e.eq([body[0], body[255], body[256], body[n - 1]], [0, 255, 0, (n - 1) & 255], "bytes");
+  e2e.assert(ms < 5000, "too slow: " + ms + " ms");
+  return ms.toFixed(0) + " ms";
+});
