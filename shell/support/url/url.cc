@@ -1,6 +1,8 @@
 // Url: getters over the stored serialisation, origins, file paths and setters.
 #include "shell/support/url/url.h"
 
+#include <algorithm>
+
 #include "shell/support/url/url_parser.h"
 
 namespace orvel {
@@ -194,13 +196,14 @@ std::string Url::origin() const {
 }
 
 bool Url::same_origin(const Url& other) const {
-  if (scheme() == "blob" || other.scheme() == "blob") {
-    const auto a = origin_source(*this);
-    const auto b = origin_source(other);
-    return a && b && a->same_origin(*b);
+  if (special_ && other.special_) {
+    return port_ == other.port_ && hostname() == other.hostname() && scheme() == other.scheme() &&
+           scheme() != "file";
   }
-  if (!has_tuple_origin(*this) || !has_tuple_origin(other)) return false;
-  return scheme() == other.scheme() && hostname() == other.hostname() && port_ == other.port_;
+  if (scheme() != "blob" && other.scheme() != "blob") return false;  // an opaque origin
+  const auto a = origin_source(*this);
+  const auto b = origin_source(other);
+  return a && b && a->same_origin(*b);
 }
 
 // ---- file paths ----
@@ -322,11 +325,9 @@ bool Url::set_pathname(std::string_view value) {
   const auto st = UrlParser::run(value, nullptr, r, ParseState::PathStart);
   if (r.scheme == "file") {
     // A file path set through pathname drops its leading empty segments ("//x" -> "/x").
-    bool stripped = false;
-    while (r.path.size() > 1 && r.path[0] == '/' && r.path[1] == '/') {
-      r.path.erase(0, 1);
-      stripped = true;
-    }
+    const std::size_t slashes = std::min(r.path.find_first_not_of('/'), r.path.size());
+    const bool stripped = slashes > 1;
+    if (stripped) r.path.erase(0, slashes - 1);
     // A drive letter that became the first segment reads as one ("C|" -> "C:"),
     // as it would when the href is parsed again.
     if (stripped && r.path.size() >= 3 && (r.path.size() == 3 || r.path[3] == '/') &&

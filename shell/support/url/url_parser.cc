@@ -60,8 +60,8 @@ bool is_double_dot(std::string_view s) {
 }
 
 // The path of a record is kept serialised ("/a/b"); these treat it as a list.
-std::size_t path_size(const std::string& path) {
-  return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+bool has_one_segment(std::string_view path) {
+  return !path.empty() && path.find('/', 1) == path.npos;
 }
 std::string_view first_segment(std::string_view path) {
   if (path.empty()) return {};
@@ -73,7 +73,7 @@ void append_segment(std::string& path, std::string_view segment) {
   path.append(segment);
 }
 void shorten_path(UrlRecord& url) {
-  if (url.scheme == "file" && path_size(url.path) == 1 &&
+  if (url.scheme == "file" && has_one_segment(url.path) &&
       is_normalized_windows_drive_letter(first_segment(url.path))) {
     return;
   }
