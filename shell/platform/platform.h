@@ -116,6 +116,47 @@ struct ScriptMessage {
 };
 using MessageHandler = std::function<void(const ScriptMessage&)>;
 
+// ---- window and screen queries ------------------------------------------------------------
+// Positions and sizes in physical pixels on the virtual desktop (logical pixels times the
+// scale factor).
+
+struct PixelRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;  // absent when the system reports none
+  PixelRect bounds;
+  PixelRect work_area;  // the part not covered by panels
+  double scale_factor = 1;
+  bool primary = false;
+};
+
+struct WindowInfo {
+  std::string label;
+  std::string title;
+  double scale_factor = 1;
+  PixelRect inner;  // the content area: where the web view lives, below the menu bar
+  PixelRect outer;  // the whole window with its frame and menu bar
+  bool fullscreen = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool enabled = true;
+  bool always_on_top = false;
+  bool dark = false;                   // the window's appearance: dark, or else light
+  std::optional<MonitorInfo> monitor;  // the monitor that holds it
+};
+
 enum class DialogKind { Info, Warning, Error };
 // message_dialog answers the index of the chosen button in the order the name lists them
 // (OkCancel: 0 Ok, 1 Cancel; YesNoCancel: 0 Yes, 1 No, 2 Cancel). A dialog dismissed without a
@@ -174,6 +215,17 @@ class Platform {
   virtual void go_forward(WebViewId webview) = 0;
   virtual std::string webview_url(WebViewId webview) const = 0;
   virtual bool webview_exists(WebViewId webview) const = 0;
+
+  // Window and screen state (nullopt: no such window or web view).
+  virtual std::optional<WindowInfo> window_info(WindowId window) const = 0;
+  // The web view's place inside its window and its size.
+  virtual std::optional<PixelRect> webview_bounds(WebViewId webview) const = 0;
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  // The mouse pointer on the desktop, physical pixels.
+  virtual std::pair<double, double> cursor_position() const = 0;
+  // Maximises a resizable window that is not maximised, restores one that is; a window that
+  // is not resizable is left alone.
+  virtual void toggle_maximize(WindowId window) = 0;
 
   // System services.
   virtual Status<> open_with_system(const std::string& url_or_path) = 0;

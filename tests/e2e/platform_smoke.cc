@@ -17,6 +17,7 @@
 // Messages (JSON {"id", "op", "arg"}) are answered with
 //   window.__smoke_reply({id, text, frame_url, main_frame, result})
 // ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
+//      "window-info" (what window_info, webview_bounds, monitors, cursor_position say),
 //      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
@@ -163,6 +164,34 @@ MenuSpec standard_menu(const std::string& name) {
   return menu;
 }
 
+std::string rect_json(const PixelRect& r) {
+  return "{\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) +
+         ",\"width\":" + std::to_string(r.width) + ",\"height\":" + std::to_string(r.height) + "}";
+}
+
+// What the platform tells of the window holding this web view, of the view and the screen.
+std::string window_info_json(Platform& platform, WebViewId view) {
+  WindowId window = 0;
+  for (WindowId id = 1; id < 16 && window == 0; ++id) {
+    auto info = platform.window_info(id);
+    if (info && info->label == "main") window = id;
+  }
+  auto info = platform.window_info(window);
+  auto bounds = platform.webview_bounds(view);
+  auto monitors = platform.monitors();
+  if (!info || !bounds || monitors.empty()) return "null";
+  auto [cx, cy] = platform.cursor_position();
+  return "{\"label\":" + json_string(info->label) + ",\"title\":" + json_string(info->title) +
+         ",\"scale\":" + std::to_string(info->scale_factor) +
+         ",\"inner\":" + rect_json(info->inner) + ",\"outer\":" + rect_json(info->outer) +
+         ",\"visible\":" + (info->visible ? "true" : "false") +
+         ",\"resizable\":" + (info->resizable ? "true" : "false") +
+         ",\"fullscreen\":" + (info->fullscreen ? "true" : "false") +
+         ",\"monitor\":" + (info->monitor ? rect_json(info->monitor->bounds) : "null") +
+         ",\"monitors\":" + std::to_string(monitors.size()) + ",\"webview\":" + rect_json(*bounds) +
+         ",\"cursor\":[" + std::to_string(cx) + "," + std::to_string(cy) + "]}";
+}
+
 void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint8_t> body,
             std::optional<std::size_t> received = std::nullopt) {
   std::string type = header(request->headers(), "Content-Type");
@@ -238,6 +267,8 @@ int main(int argc, char** argv) {
     } else if (op == "clipboard-get") {
       auto got = platform.clipboard_text();
       result = got ? json_string(*got) : "null";
+    } else if (op == "window-info") {
+      result = window_info_json(platform, message.webview);
     } else if (op == "open") {
       auto opened = platform.open_with_system(arg);
       result = opened ? "\"ok\"" : json_string(opened.error());

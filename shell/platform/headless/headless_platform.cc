@@ -210,6 +210,52 @@ bool HeadlessPlatform::webview_exists(WebViewId webview) const {
   return it != webviews_.end() && it->second.alive;
 }
 
+std::optional<WindowInfo> HeadlessPlatform::window_info(WindowId window) const {
+  const WindowRecord* record = this->window(window);
+  if (record == nullptr || !record->alive) return std::nullopt;
+  const MonitorInfo screen = monitors_.empty() ? MonitorInfo{} : monitors_.front();
+  const double scale = screen.scale_factor;
+  const auto width = static_cast<std::uint32_t>(record->spec.width * scale);
+  const auto height = static_cast<std::uint32_t>(record->spec.height * scale);
+  WindowInfo info;
+  info.label = record->spec.label;
+  info.title = record->spec.title;
+  info.scale_factor = scale;
+  const std::int32_t x =
+      record->spec.center
+          ? screen.bounds.x + static_cast<std::int32_t>(screen.bounds.width - width) / 2
+          : 0;
+  const std::int32_t y =
+      record->spec.center
+          ? screen.bounds.y + static_cast<std::int32_t>(screen.bounds.height - height) / 2
+          : 0;
+  info.inner = {x, y, width, height};
+  info.outer = info.inner;
+  info.fullscreen = record->fullscreen;
+  info.minimized = record->minimized;
+  info.maximized = record->maximized;
+  info.focused = record->spec.focus && record->spec.visible;
+  info.decorated = record->spec.decorations;
+  info.resizable = record->spec.resizable;
+  info.visible = record->spec.visible;
+  if (!monitors_.empty()) info.monitor = screen;
+  return info;
+}
+
+std::optional<PixelRect> HeadlessPlatform::webview_bounds(WebViewId webview) const {
+  const WebViewRecord* view = this->webview(webview);
+  if (view == nullptr || !view->alive) return std::nullopt;
+  auto info = window_info(view->window);
+  if (!info) return std::nullopt;
+  return PixelRect{0, 0, info->inner.width, info->inner.height};
+}
+
+void HeadlessPlatform::toggle_maximize(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive || !it->second.spec.resizable) return;
+  it->second.maximized = !it->second.maximized;
+}
+
 Status<> HeadlessPlatform::open_with_system(const std::string& url_or_path) {
   if (open_error_) return unexpected(*open_error_);
   opened_.push_back(url_or_path);

@@ -122,6 +122,11 @@ class HeadlessPlatform final : public Platform {
   void go_forward(WebViewId webview) override;
   std::string webview_url(WebViewId webview) const override;
   bool webview_exists(WebViewId webview) const override;
+  std::optional<WindowInfo> window_info(WindowId window) const override;
+  std::optional<PixelRect> webview_bounds(WebViewId webview) const override;
+  std::vector<MonitorInfo> monitors() const override { return monitors_; }
+  std::pair<double, double> cursor_position() const override { return cursor_; }
+  void toggle_maximize(WindowId window) override;
   Status<> open_with_system(const std::string& url_or_path) override;
   void set_clipboard_text(const std::string& text) override;
   std::optional<std::string> clipboard_text() override;
@@ -154,6 +159,9 @@ class HeadlessPlatform final : public Platform {
   std::size_t run_pending();
   // The next answers of message_dialog (otherwise 0).
   void push_dialog_response(int response) { dialog_responses_.push_back(response); }
+  // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.
+  void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
+  void set_cursor_position(double x, double y) { cursor_ = {x, y}; }
   // Makes open_with_system fail with this text (nullopt: succeed again).
   void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
 
@@ -192,6 +200,9 @@ class HeadlessPlatform final : public Platform {
   std::vector<DialogRecord> dialogs_;
   std::deque<int> dialog_responses_;
   bool about_shown_ = false;
+  std::vector<MonitorInfo> monitors_ = {
+      MonitorInfo{"headless", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0, true}};
+  std::pair<double, double> cursor_ = {0, 0};
 
   std::thread::id main_thread_;
   std::mutex queue_mu_;

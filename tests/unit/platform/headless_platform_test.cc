@@ -249,3 +249,54 @@ TEST_F(Fixture, SystemServices) {
 
 }  // namespace
 }  // namespace orvel::platform
+
+namespace orvel::platform {
+namespace {
+
+TEST(HeadlessScreen, WindowInfoFollowsSpecAndScale) {
+  HeadlessPlatform p;
+  p.set_monitors({MonitorInfo{"wide", {0, 0, 3840, 2160}, {0, 40, 3840, 2120}, 2.0, true}});
+  WindowSpec spec;
+  spec.label = "main";
+  spec.title = "沃恩-剪映小助手";
+  spec.width = 1366;
+  spec.height = 768;
+  spec.center = true;
+  const WindowId w = p.create_window(spec).value();
+  const WebViewId v = p.create_webview(w, {}).value();
+  auto info = p.window_info(w);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->label, "main");
+  EXPECT_EQ(info->title, "沃恩-剪映小助手");
+  EXPECT_EQ(info->scale_factor, 2.0);
+  EXPECT_EQ(info->inner.width, 2732u);
+  EXPECT_EQ(info->inner.height, 1536u);
+  EXPECT_EQ(info->inner.x, (3840 - 2732) / 2);
+  ASSERT_TRUE(info->monitor.has_value());
+  EXPECT_EQ(info->monitor->name, "wide");
+  auto bounds = p.webview_bounds(v);
+  ASSERT_TRUE(bounds.has_value());
+  EXPECT_EQ(bounds->width, 2732u);
+  EXPECT_FALSE(p.window_info(w + 100).has_value());
+  EXPECT_FALSE(p.webview_bounds(v + 100).has_value());
+}
+
+TEST(HeadlessScreen, ToggleMaximizeOnlyWhenResizable) {
+  HeadlessPlatform p;
+  WindowSpec fixed;
+  fixed.resizable = false;
+  const WindowId a = p.create_window({}).value();
+  const WindowId b = p.create_window(fixed).value();
+  p.toggle_maximize(a);
+  p.toggle_maximize(b);
+  EXPECT_TRUE(p.window_info(a)->maximized);
+  EXPECT_FALSE(p.window_info(b)->maximized);
+  p.toggle_maximize(a);
+  EXPECT_FALSE(p.window_info(a)->maximized);
+  p.set_cursor_position(12.5, 7);
+  EXPECT_EQ(p.cursor_position(), std::make_pair(12.5, 7.0));
+  EXPECT_EQ(p.monitors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel::platform
