@@ -105,45 +105,6 @@ std::optional<std::vector<std::optional<std::string>>> Regex::exec(std::string_v
   return out;
 }
 
-Status<> check_class_syntax(std::string_view re) {
-  constexpr std::string_view kDoubled = "&!#$%*+,.:;<=>?@^`~-";
-  constexpr std::string_view kSyntax = "(){}/|";
-  bool in_class = false;
-  std::size_t class_start = 0;
-  for (std::size_t i = 0; i < re.size(); ++i) {
-    const char c = re[i];
-    if (c == '\\') {
-      ++i;
-      if (i + 1 < re.size() && re[i + 1] == '{' && (re[i] == 'p' || re[i] == 'P' || re[i] == 'u')) {
-        const std::size_t close = re.find('}', i + 1);
-        if (close == std::string_view::npos) return unexpected(std::string("unclosed escape"));
-        i = close;
-      }
-      continue;
-    }
-    if (!in_class) {
-      if (c == '[') {
-        in_class = true;
-        if (i + 1 < re.size() && re[i + 1] == '^') ++i;
-        class_start = i + 1;
-      }
-      continue;
-    }
-    if (c == ']') {
-      in_class = false;
-    } else if (c == '[') {
-      return unexpected(std::string("nested character classes are not supported"));
-    } else if (i + 1 < re.size() && re[i + 1] == c && kDoubled.find(c) != std::string_view::npos) {
-      return unexpected(std::string("character class set operations are not supported"));
-    } else if (kSyntax.find(c) != std::string_view::npos) {
-      return unexpected(std::string("unescaped \"") + c + "\" in a character class");
-    } else if (c == '-' && (i == class_start || i + 1 >= re.size() || re[i + 1] == ']')) {
-      return unexpected(std::string("lone \"-\" in a character class"));
-    }
-  }
-  return Ok{};
-}
-
 namespace {
 
 const pcre2_code* property_regex(const char* source) {

@@ -38,12 +38,6 @@ class Regex {
   std::uint32_t groups_ = 0;
 };
 
-// Refuses what a JavaScript "v"-flag expression forbids or reads differently
-// from PCRE2 inside character classes: nested classes, set operations ("--",
-// "&&"), other doubled punctuators, unescaped "(){}/|" and a "-" that is not
-// between two class characters.
-Status<> check_class_syntax(std::string_view regexp);
-
 // Unicode identifier properties, used for group names.
 bool is_id_start(std::uint32_t cp);
 bool is_id_continue(std::uint32_t cp);

@@ -3,6 +3,7 @@
 #include "shell/support/url/url.h"
 #include "shell/support/urlpattern/canonicalize.h"
 #include "shell/support/urlpattern/component.h"
+#include "shell/support/urlpattern/unicode_sets.h"
 
 namespace orvel {
 namespace urlpattern {
@@ -40,13 +41,16 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
                                                                const PatternOptions& options) {
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return unexpected(std::move(parts.error()));
-  for (const Part& p : *parts) {
+  // The regex is generated from a copy whose regexp groups are in PCRE2 form;
+  // the pattern string keeps them as written.
+  std::vector<Part> pcre_parts = *parts;
+  for (Part& p : pcre_parts) {
     if (p.type != PartType::kRegexp) continue;
-    if (auto st = check_class_syntax(p.value); !st) {
-      return unexpected("invalid regular expression: " + st.error());
-    }
+    auto translated = translate_unicode_sets(p.value);
+    if (!translated) return unexpected("invalid regular expression: " + translated.error());
+    p.value = std::move(*translated);
   }
-  GeneratedRegex gen = generate_regex(*parts, options);
+  GeneratedRegex gen = generate_regex(pcre_parts, options);
   auto regex = Regex::compile(gen.source, options.ignore_case);
   if (!regex) return unexpected("invalid regular expression: " + regex.error());
   UrlPattern::Component c;

@@ -5,11 +5,11 @@
 // construction, into regular expressions; a UrlPattern is immutable afterwards and
 // may be matched from any thread.
 //
-// Regexp groups ("(\\d+)") use PCRE2 with JavaScript-like options. Constructs
-// that PCRE2 reads differently from a JavaScript "v"-flag expression are refused
-// at construction like any other invalid regexp: class set operations and nested
-// classes ("[\\w--\\d]", "[[a]]"), string properties ("\\p{RGI_Emoji}") and
-// lookbehinds whose length is not bounded.
+// Regexp groups ("(\\d+)") run on PCRE2 with JavaScript-like options; the
+// "v"-flag class forms (nested classes, "[A--B]", "[A&&B]") are rewritten into
+// lookaheads. Refused at construction like any invalid regexp, because PCRE2
+// cannot express them: class string literals ("\\q{ab}"), string properties
+// ("\\p{RGI_Emoji}") and lookbehinds of unbounded length.
 #pragma once
 
 #include <array>

@@ -166,8 +166,9 @@ TEST(UrlPattern, InvalidPatternsAreErrors) {
       "https://example.com/(a(b))",         // capturing group inside a regexp group
       "https://example.com/(\\m)",          // invalid escape
       "https://example.com/((?<=a+)b)",     // unbounded lookbehind
-      "https://example.com/([[a]])",        // nested class (set notation)
-      "https://example.com/([a&&b])",       // class intersection
+      "https://example.com/([a--b&&c])",    // mixed class set operations
+      "https://example.com/([a-])",         // lone "-" in a class
+      "https://example.com/([\\q{ab}])",    // class string literal
       "https://example.com/([(])",          // unescaped syntax character in a class
       "https://example.com/{a",             // unclosed group
       "https://exa mple.com/",              // invalid host
@@ -180,6 +181,23 @@ TEST(UrlPattern, InvalidPatternsAreErrors) {
     if (!p) {
       EXPECT_FALSE(p.error().empty()) << b;
     }
+  }
+}
+
+TEST(UrlPattern, UnicodeSetClasses) {
+  const std::vector<MatchCase> cases = {
+      {"https://a.com/([[a-z]--[aeiou]])", "https://a.com/b", true},
+      {"https://a.com/([[a-z]--[aeiou]])", "https://a.com/e", false},
+      {"https://a.com/([\\w&&[^_]])", "https://a.com/x", true},
+      {"https://a.com/([\\w&&[^_]])", "https://a.com/_", false},
+      {"https://a.com/([^[a-c]--b])", "https://a.com/b", true},
+      {"https://a.com/([^[a-c]--b])", "https://a.com/a", false},
+      {"https://a.com/([[x][y]z])", "https://a.com/y", true},
+      {"https://a.com/([[x][y]z])", "https://a.com/w", false},
+      {"https://a.com/([a-c]+)", "https://a.com/abc", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(make(c.pattern).test(c.url), c.expected) << c.pattern << " vs " << c.url;
   }
 }
 

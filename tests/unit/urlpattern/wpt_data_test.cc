@@ -33,12 +33,6 @@ const std::map<int, const char*> kKnownFailures = {
     {278, "hostname pattern \"bad/hostname\" is refused, not cut to \"bad\""},
     // "%" is a forbidden domain code point for the URL parser's special hosts.
     {277, "hostname pattern \"bad%hostname\" is refused by the URL parser"},
-    // Unicode-sets ("v" flag) class operations, which PCRE2 10.42 does not have;
-    // refused at construction instead of being read as something else.
-    {336, "class subtraction [[a-z]--a] unsupported"},
-    {337, "class subtraction [[a-z]--a] unsupported"},
-    {338, "class intersection [\\d&&[0-1]] unsupported"},
-    {339, "class intersection [\\d&&[0-1]] unsupported"},
 };
 
 // Cases whose call cannot be written with this typed interface at all (a
