@@ -19,11 +19,15 @@ void check_script(const std::string& script) {
   constexpr std::string_view kHead = "window.__ORVEL_INTERNALS__.runCallback(";
   check(script.compare(0, kHead.size(), kHead) == 0);
   check(!script.empty() && script.back() == ')');
-  const auto form = script.find(", JSON.parse('");
-  if (form == std::string::npos) return;
-  const std::size_t start = form + 14;
-  const std::size_t end = script.size() - 2;  // "')"
-  check(script.compare(end, 2, "')") == 0);
+  // The value follows the id and ", ".
+  const auto comma = script.find(", ", kHead.size());
+  check(comma != std::string::npos);
+  constexpr std::string_view kForm = "JSON.parse('";
+  if (script.compare(comma + 2, kForm.size(), kForm) != 0) return;
+  const std::size_t start = comma + 2 + kForm.size();
+  check(script.size() >= start + 3);
+  const std::size_t end = script.size() - 3;  // "'))"
+  check(script.compare(end, 3, "'))") == 0);
   for (std::size_t i = start; i < end; ++i) {
     check(script[i] != '\n' && script[i] != '\r');
     if (script[i] == '\\') {
@@ -32,6 +36,23 @@ void check_script(const std::string& script) {
     }
     check(script[i] != '\'');
   }
+}
+
+// Reads the literal of a parse-form script back: a backslash escapes the next character, \n and
+// \r stand for line breaks.
+std::string literal_of(const std::string& script) {
+  const auto start = script.find("JSON.parse('") + 12;
+  std::string out;
+  for (std::size_t i = start; i + 3 < script.size(); ++i) {  // up to "'))"
+    char c = script[i];
+    if (c == '\\') {
+      c = script[++i];
+      if (c == 'n') c = '\n';
+      if (c == 'r') c = '\r';
+    }
+    out += c;
+  }
+  return out;
 }
 
 }  // namespace
@@ -51,5 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_script(orvel::bridge::reply_script(orvel::ResolvedJson{text}, 1, 2));
   check_script(
       orvel::bridge::reply_script(orvel::ResolvedBytes{orvel::Bytes(data, data + size)}, 1, 2));
+  // Padded past the plain-text limit, a valid value takes the parse form and reads back as
+  // the same text.
+  if (orvel::bridge::check_json(text)) {
+    const std::string padded = "[" + text + std::string(orvel::bridge::kPlainReplyLimit, ' ') + "]";
+    const std::string script = orvel::bridge::reply_script(orvel::ResolvedJson{padded}, 1, 2);
+    check_script(script);
+    check(literal_of(script) == padded);
+  }
   return 0;
 }

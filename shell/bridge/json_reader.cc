@@ -1,6 +1,7 @@
 #include "shell/bridge/json_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace orvel::bridge {
@@ -145,6 +146,25 @@ struct Checker {
   std::string error;
 };
 
+// The JSON reader stops at a NUL byte as if the input ended there. A NUL can never be part of
+// a JSON text (inside strings it must be escaped), so one anywhere makes the text invalid.
+std::optional<std::string> nul_error(std::string_view text) {
+  const auto at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+         ": syntax error: unexpected NUL byte";
+}
+
 }  // namespace
 
 Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) {
@@ -155,6 +175,7 @@ Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) 
     if (error.empty()) error = "invalid JSON";
     return unexpected(std::move(error));
   }
+  if (auto nul = nul_error(text)) return unexpected(std::move(*nul));
   return builder.take();
 }
 
@@ -165,6 +186,7 @@ Status<> check_json(std::string_view text) {
     if (checker.error.empty()) checker.error = "invalid JSON";
     return unexpected(std::move(checker.error));
   }
+  if (auto nul = nul_error(text)) return unexpected(std::move(*nul));
   return Ok{};
 }
 

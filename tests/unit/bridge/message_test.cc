@@ -116,6 +116,10 @@ TEST_F(BridgeTest, MessageReplyForms) {
   message(message_text("nope"));
   EXPECT_EQ(scripts().back(), std::string(kRun) + "22, \"Command nope not found\")");
   // A resolved text that is not JSON becomes a rejection with the reader's text.
+  message(message_text("answer", R"({"form":"json","text":"1\u0000alert`1`"})"));
+  EXPECT_EQ(scripts().back(),
+            std::string(kRun) +
+                "22, \"parse error at line 1, column 2: syntax error: unexpected NUL byte\")");
   message(message_text("answer", R"({"form":"json","text":"{bad"})"));
   EXPECT_EQ(scripts().back().rfind(std::string(kRun) + "22, \"parse error", 0), 0u)
       << scripts().back();

@@ -90,6 +90,11 @@ TEST_F(BridgeTest, BadJsonBodyAnswersTheReadersText) {
   EXPECT_EQ(r->status(), 500);
   EXPECT_EQ(r->response_text().rfind("parse error at line 1, column 6", 0), 0u)
       << r->response_text();
+  // The reader would stop at a NUL byte; one anywhere makes the body invalid.
+  r = post("echo", std::string("{}\0junk", 7));
+  EXPECT_EQ(r->status(), 500);
+  EXPECT_EQ(r->response_text(),
+            "parse error at line 1, column 3: syntax error: unexpected NUL byte");
   std::string deep(200, '[');
   r = post("echo", deep + std::string(200, ']'));
   EXPECT_EQ(r->status(), 500);
