@@ -158,7 +158,7 @@ TEST_F(DownloadFile, ServerSeesExactlyTheseHeaders) {
 }
 
 TEST_F(DownloadFile, ProxyFromTheEnvironmentAndItsBypass) {
-  LocalServer proxy(std::nullopt, true);
+  LocalServer proxy(std::nullopt, LocalServer::Mode::Proxy);
   ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
   ASSERT_EQ(answer_text(get(server().url("/echo"))), "null");
   EXPECT_EQ(read_file(out()), "PROXY\nGET " + server().url("/echo") +

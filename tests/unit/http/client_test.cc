@@ -250,6 +250,15 @@ TEST_F(TlsTest, CertificateOutsideTheBuiltInSetIsRefused) {
   EXPECT_NE(r.error().cause.find("certificate"), std::string::npos) << r.error().cause;
 }
 
+TEST_F(TlsTest, ClientOffersH2ThenHttp11OverTls12And13Only) {
+  LocalServer hello(std::nullopt, LocalServer::Mode::Hello);
+  std::string url = "https://127.0.0.1:" + std::to_string(hello.port()) + "/";
+  auto r = fetch(url);  // the server hangs up after reading the greeting
+  EXPECT_FALSE(r);
+  EXPECT_EQ(hello.next_line(), "ALPN h2,http/1.1");
+  EXPECT_EQ(hello.next_line(), "VERSIONS 0304,0303");
+}
+
 TEST_F(TlsTest, TrustedCertificateServesOverTls) {
   ClientOptions o;
   o.trust_override_pem = orvel::testing::read_file(orvel::testing::make_test_certificate().cert);
@@ -260,7 +269,7 @@ TEST_F(TlsTest, TrustedCertificateServesOverTls) {
 }
 
 TEST_F(ClientTest, EnvironmentProxyCarriesBasicCredentials) {
-  LocalServer proxy(std::nullopt, true);
+  LocalServer proxy(std::nullopt, LocalServer::Mode::Proxy);
   ScopedEnv http("HTTP_PROXY", "http://us%3Aer:p%40ss@127.0.0.1:" + std::to_string(proxy.port()));
   auto seen = fetch(server().url("/echo"));
   ASSERT_TRUE(seen) << seen.error().to_string();
@@ -270,7 +279,7 @@ TEST_F(ClientTest, EnvironmentProxyCarriesBasicCredentials) {
 }
 
 TEST_F(ClientTest, NoProxyBypassAndRequestMethodGoDirect) {
-  LocalServer proxy(std::nullopt, true);
+  LocalServer proxy(std::nullopt, LocalServer::Mode::Proxy);
   ScopedEnv all("ALL_PROXY", "127.0.0.1:" + std::to_string(proxy.port()));
   EXPECT_EQ(body_or_error(server().url("/status/200?body=direct")).substr(0, 5), "PROXY");
   {
@@ -284,7 +293,7 @@ TEST_F(ClientTest, NoProxyBypassAndRequestMethodGoDirect) {
 }
 
 TEST_F(TlsTest, HttpsGoesThroughTheProxyTunnel) {
-  LocalServer proxy(std::nullopt, true);
+  LocalServer proxy(std::nullopt, LocalServer::Mode::Proxy);
   ScopedEnv https("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(proxy.port()));
   ScopedEnv http("HTTP_PROXY", "http://127.0.0.1:1");  // not for https URLs
   ClientOptions o;

@@ -39,9 +39,10 @@ pid_t spawn(const std::vector<std::string>& argv, int in_fd, int out_fd) {
 
 }  // namespace
 
-LocalServer::LocalServer(std::optional<Tls> tls, bool proxy) : tls_(tls.has_value()) {
+LocalServer::LocalServer(std::optional<Tls> tls, Mode mode) : tls_(tls.has_value()) {
   std::vector<std::string> argv{ORVEL_PYTHON3, ORVEL_TEST_SERVER_SCRIPT};
-  if (proxy) argv.push_back("--proxy");
+  if (mode == Mode::Proxy) argv.push_back("--proxy");
+  if (mode == Mode::Hello) argv.push_back("--hello");
   if (tls) argv.insert(argv.end(), {"--tls", tls->cert, tls->key});
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) die("pipe");
@@ -50,16 +51,22 @@ LocalServer::LocalServer(std::optional<Tls> tls, bool proxy) : tls_(tls.has_valu
   close(out[1]);
   if (pid_ < 0) die("cannot start " + argv[0]);
   stdin_ = in[1];
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-  close(out[0]);
+  stdout_ = out[0];
+  std::string line = next_line();
   if (line.rfind("PORT ", 0) != 0) die("no port from the server: " + line);
   port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
 }
 
+std::string LocalServer::next_line() {
+  std::string line;
+  char c;
+  while (read(stdout_, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
 LocalServer::~LocalServer() {
   if (stdin_ >= 0) close(stdin_);
+  if (stdout_ >= 0) close(stdout_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;

@@ -18,7 +18,8 @@ class LocalServer {
     std::string key;
   };
   // Starts the server and waits until it listens. Aborts the test program when it cannot.
-  explicit LocalServer(std::optional<Tls> tls = std::nullopt, bool proxy = false);
+  enum class Mode { Http, Proxy, Hello };
+  explicit LocalServer(std::optional<Tls> tls = std::nullopt, Mode mode = Mode::Http);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -26,10 +27,13 @@ class LocalServer {
   std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:<port>" + path (https when started with TLS).
   std::string url(const std::string& path) const;
+  // The next line the server printed (Hello mode reports the ClientHello this way).
+  std::string next_line();
 
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
+  int stdout_ = -1;
   std::uint16_t port_ = 0;
   bool tls_ = false;
 };

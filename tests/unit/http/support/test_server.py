@@ -12,6 +12,8 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Routes:
   /redirect-to?url=<u>&code=<c>  redirect (default 302) to u
   /echo                          the request line and the header lines as received
   /hold404                       404 announcing 1000000 bytes; sends none, waits for close
+--hello: reads one TLS ClientHello, prints "ALPN <names>" and "VERSIONS <hex>" on lines of
+  their own and closes the connection without answering.
 --proxy: every request (absolute-form GET, or CONNECT) is answered as a forward proxy:
   GET gets "PROXY" and the request as received; CONNECT tunnels to the named host.
 """
@@ -165,8 +167,52 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # failed handshakes and dropped clients are part of the tests
 
 
+def client_hello_offers(data):
+    """The ALPN names and supported_versions of a TLS ClientHello record."""
+    alpn, versions = [], []
+    i = 5 + 4 + 2 + 32  # record header, handshake header, version, random
+    i += 1 + data[i]  # session id
+    i += 2 + int.from_bytes(data[i : i + 2], "big")  # cipher suites
+    i += 1 + data[i]  # compression methods
+    end = i + 2 + int.from_bytes(data[i : i + 2], "big")
+    i += 2
+    while i + 4 <= end:
+        kind = int.from_bytes(data[i : i + 2], "big")
+        size = int.from_bytes(data[i + 2 : i + 4], "big")
+        body = data[i + 4 : i + 4 + size]
+        if kind == 0x0010:
+            j = 2
+            while j < len(body):
+                alpn.append(body[j + 1 : j + 1 + body[j]].decode())
+                j += 1 + body[j]
+        if kind == 0x002B:
+            versions = [body[j : j + 2].hex() for j in range(1, 1 + body[0], 2)]
+        i += 4 + size
+    return alpn, versions
+
+
+def serve_hello():
+    listener = socket.create_server(("127.0.0.1", 0))
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    conn, _ = listener.accept()
+    conn.settimeout(10)
+    data = b""
+    while len(data) < 5 or len(data) < 5 + int.from_bytes(data[3:5], "big"):
+        piece = conn.recv(65536)
+        if not piece:
+            break
+        data += piece
+    alpn, versions = client_hello_offers(data)
+    print("ALPN " + ",".join(alpn), flush=True)
+    print("VERSIONS " + ",".join(versions), flush=True)
+    conn.close()
+    sys.stdin.read()
+
+
 def main():
     args = sys.argv[1:]
+    if "--hello" in args:
+        return serve_hello()
     tls = None
     if "--proxy" in args:
         Handler.proxy_mode = True
