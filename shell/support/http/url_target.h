@@ -1,8 +1,6 @@
-// The URL of one request as the client uses it: the parsed text handed to curl, and the parts
-// that proxy choice and redirect rules look at.
-//
-// Parsing goes through curl's URL API for now; the program's WHATWG parser (orvel_url) is
-// meant to replace it here once it is in the tree.
+// The URL of one request as the client uses it: the serialisation of the WHATWG URL parser
+// (orvel_url), handed to curl and shown in errors, and the parts that proxy choice and
+// redirect rules look at.
 #pragma once
 
 #include <cstdint>

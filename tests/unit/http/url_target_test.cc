@@ -24,6 +24,23 @@ TEST(UrlTarget, ParsesAbsoluteUrlsIntoTheirParts) {
   EXPECT_EQ(bare->port, 80);
 }
 
+TEST(UrlTarget, SendsTheUrlStandardSerialisation) {
+  struct Case {
+    const char* in;
+    const char* href;
+  } cases[] = {
+      {"  http://EXAMPLE.com/a/../b c?d e#f g", "http://example.com/b%20c?d%20e#f%20g"},
+      {"https://b\u00fccher.example:443/", "https://xn--bcher-kva.example/"},
+      {"http://0x7f.1:8080", "http://127.0.0.1:8080/"},
+      {"http://[0:0::1]/", "http://[::1]/"},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_target(c.in);
+    ASSERT_TRUE(t) << c.in;
+    EXPECT_EQ(t->href, c.href);
+  }
+}
+
 TEST(UrlTarget, TextsThatAreNotUrls) {
   for (const char* text : {"", "not a url", "example.com/path", "http://", "://x"}) {
     EXPECT_FALSE(parse_target(text)) << text;
