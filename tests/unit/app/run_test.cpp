@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "shell/app/builder.h"
+#include "shell/platform/headless/headless_platform.h"
+
+namespace orvel {
+namespace {
+
+using platform::HeadlessPlatform;
+
+AppContext test_context() {
+  AppContext c;
+  c.identity.name = "沃恩剪映小助手";
+  WindowSettings w;
+  w.label = "main";
+  w.title = "沃恩-剪映小助手";
+  w.width = 1366;
+  w.height = 768;
+  w.center = true;
+  w.dragDropEnabled = false;
+  c.settings.windows.push_back(w);
+  c.settings.frontend.releaseAddress = *Url::parse("https://localhost:18443/tool/index.html");
+  return c;
+}
+
+void later(HeadlessPlatform& platform, std::function<void()> fn) {
+  platform.post_to_main([&platform, fn = std::move(fn)] { platform.post_to_main(fn); });
+}
+
+struct Log {
+  std::vector<std::string> events;
+};
+
+PluginPtr logged_plugin(const std::string& name, Log& log) {
+  auto p = make_plugin(name);
+  p->initialize = [&log, name](Shell&) -> Status<> {
+    log.events.push_back("init " + name);
+    return Ok{};
+  };
+  p->on_exit = [&log, name] { log.events.push_back("exit " + name); };
+  return p;
+}
+
+TEST(RunStep, OpensMainOnTheFrontEndAndEndsWhenItCloses) {
+  HeadlessPlatform platform;
+  Log log;
+  auto builder = ShellBuilder::create();
+  builder->add_plugin(logged_plugin("clipboard-manager", log))
+      .add_plugin(logged_plugin("fs", log))
+      .trust_frontend_certificate("-----BEGIN CERTIFICATE-----\nx\n-----END CERTIFICATE-----\n");
+  bool checked = false;
+  // Queued twice over so that it runs after the window creation that the run step queues.
+  later(platform, [&] {
+    if (platform.windows().size() != 1u) return platform.quit(1);
+    const auto& [id, win] = *platform.windows().begin();
+    EXPECT_EQ(win.spec.label, "main");
+    EXPECT_EQ(win.spec.title, "沃恩-剪映小助手");
+    EXPECT_EQ(win.spec.width, 1366);
+    EXPECT_EQ(win.spec.height, 768);
+    EXPECT_TRUE(win.spec.center && win.spec.visible && win.spec.focus && win.spec.resizable);
+    EXPECT_FALSE(win.spec.drag_drop);
+    if (win.webviews.size() != 1u) return platform.quit(1);
+    const auto* view = platform.webview(win.webviews[0]);
+    EXPECT_EQ(view->spec.label, "main");
+    EXPECT_EQ(platform.webview_url(win.webviews[0]), "https://localhost:18443/tool/index.html");
+    EXPECT_EQ(platform.menu_bar() ? platform.menu_bar()->menus.size() : 0u, 6u);
+    checked = true;
+    platform.close_window(id);
+  });
+  auto result = ShellBuilder::run_on(platform, std::move(*builder), test_context());
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(platform.exit_code(), 0);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"init clipboard-manager", "init fs",
+                                                  "exit clipboard-manager", "exit fs"}));
+  ASSERT_EQ(platform.tls_allowed().size(), 1u);
+  EXPECT_EQ(platform.tls_allowed()[0].second, "localhost");
+}
+
+TEST(RunStep, QuitFromTheMenuRunsExitHandling) {
+  HeadlessPlatform platform;
+  Log log;
+  auto builder = ShellBuilder::create();
+  builder->add_plugin(logged_plugin("opener", log));
+  later(platform, [&] {
+    if (platform.windows().size() != 1u) return platform.quit(1);
+    EXPECT_TRUE(platform.activate_menu_item("__orvel_quit__", platform.windows().begin()->first));
+  });
+  EXPECT_TRUE(ShellBuilder::run_on(platform, std::move(*builder), test_context()));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"init opener", "exit opener"}));
+}
+
+TEST(RunStep, AFailingPluginStopsTheBuildWithItsError) {
+  HeadlessPlatform platform;
+  auto builder = ShellBuilder::create();
+  auto bad = make_plugin("fs");
+  bad->initialize = [](Shell&) -> Status<> { return unexpected(std::string("no scope")); };
+  builder->add_plugin(std::move(bad));
+  auto result = ShellBuilder::run_on(platform, std::move(*builder), test_context());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().debug, "Setup(PluginInitialization(\"fs\", \"no scope\"))");
+  EXPECT_TRUE(platform.windows().empty());
+}
+
+}  // namespace
+}  // namespace orvel
