@@ -23,6 +23,20 @@ void BM_GlobHomeDocumentsTree(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobHomeDocumentsTree);
 
+// The plugin scope checks hidden components; the step program runs in full here.
+void BM_GlobAnyAbsolutePathLeadingDotRule(benchmark::State& state) {
+  const orvel::Glob glob = *orvel::Glob::compile("**/*");
+  const orvel::GlobOptions opts{false, true, true};
+  for (auto _ : state) benchmark::DoNotOptimize(glob.matches(kPath, opts));
+}
+BENCHMARK(BM_GlobAnyAbsolutePathLeadingDotRule);
+
+void BM_GlobWildcardsInTheMiddle(benchmark::State& state) {
+  const orvel::Glob glob = *orvel::Glob::compile("/home/*/Documents/**/report-*.doc?");
+  for (auto _ : state) benchmark::DoNotOptimize(glob.matches(kPath, kPathOptions));
+}
+BENCHMARK(BM_GlobWildcardsInTheMiddle);
+
 void BM_GlobWindowLabel(benchmark::State& state) {
   const orvel::Glob glob = *orvel::Glob::compile("main");
   for (auto _ : state) benchmark::DoNotOptimize(glob.matches("main"));
