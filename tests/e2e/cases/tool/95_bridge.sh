@@ -7,3 +7,17 @@ check wrong_key_lines_name_the_frame_key test "$(printf '%s\n' "$key_lines" | gr
 # No other 20-character key-like token appears in them.
 check wrong_key_lines_carry_no_other_key test "$(printf '%s\n' "$key_lines" |
   sed -e 's/"wrongkeywrongkeywron"//' -e 's/"guessguessguessguess"//' | grep -c '"[^"]\{20\}"')" -eq 0
+
+# The remote page that the window went on to after the suite (pages/remote/bridge_remote.html):
+# it holds the launch key and is refused download_file, get_version and a granted plugin key.
+remote_case=""
+for _ in $(seq 1 100); do
+  remote_case="$(grep -F '"bridge_remote_page_with_the_key_is_refused"' "$RESULTS")"
+  [ -n "$remote_case" ] && break
+  sleep 0.1
+done
+[ -n "$remote_case" ] || remote_case='{"ok": false}'
+check remote_page_with_the_key_is_refused python3 -c '
+import json, sys
+sys.exit(0 if json.loads(sys.argv[1]).get("ok") else 1)' "$remote_case"
+check remote_download_wrote_nothing test ! -e /tmp/orvel-e2e-bridge-remote.bin

@@ -1,6 +1,8 @@
 // The command bridge as the page meets it: answers and refusals on both transports, calls with
 // a wrong launch key, and calls from a cross-origin frame. The last case switches this document
-// to the message transport for good, so this file runs last.
+// to the message transport for good, so this file runs last. Once the suite has reported its
+// end, the window goes on to a page of the second origin (pages/remote/bridge_remote.html),
+// which reports its own case; cases/tool/95_bridge.sh waits for it.
 (function () {
   const internals = window.__ORVEL_INTERNALS__;
   const WRONG_KEY = "wrongkeywrongkeywron";
@@ -112,5 +114,18 @@
     } finally {
       console.warn = warn;
     }
+  });
+
+  // After "__done__" is on record, the window navigates to the second origin.
+  e2e.add("bridge_remote_page_follows_the_suite", () => {
+    const next = e2e.config.remote_origin + "/remote/bridge_remote.html?report=" +
+      encodeURIComponent(e2e.config.origin);
+    const poll = async () => {
+      const results = await (await fetch("/results")).text();
+      if (results.includes("__done__")) location.href = next;
+      else setTimeout(poll, 100);
+    };
+    setTimeout(poll, 100);
+    return "then " + next;
   });
 })();
