@@ -157,6 +157,13 @@ struct WindowInfo {
   std::optional<MonitorInfo> monitor;  // the monitor that holds it
 };
 
+// 8-bit RGBA pixels, row after row, no padding: rgba.size() == width * height * 4.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 enum class DialogKind { Info, Warning, Error };
 // message_dialog answers the index of the chosen button in the order the name lists them
 // (OkCancel: 0 Ok, 1 Cancel; YesNoCancel: 0 Yes, 1 No, 2 Cancel). A dialog dismissed without a
@@ -177,6 +184,33 @@ struct NavButtonEvent {
   bool shift = false;
   bool alt = false;
 };
+
+struct MessageDialogSpec {
+  std::string title;    // the bold text
+  std::string message;  // the informative text below it
+  DialogKind kind = DialogKind::Info;
+  std::vector<std::string> buttons;  // in order; the first is the default ("OK" when empty)
+  WindowId parent = 0;               // attached to this window when it exists
+};
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+struct FileDialogSpec {
+  bool save = false;  // a save dialog, else an open dialog
+  std::string title;
+  std::vector<FileFilter> filters;  // their extensions together are the files offered
+  bool multiple = false;            // open: several may be chosen
+  bool directory = false;           // open: folders, not files
+  std::string default_path;         // an existing folder to start in, else a parent folder + a name
+  std::optional<bool> can_create_directories;
+  WindowId parent = 0;
+};
+
+// The chosen paths (absolute), or nullopt when the dialog was cancelled.
+using FileDialogResult = std::optional<std::vector<std::string>>;
 
 struct Callbacks {
   std::function<void(WindowId)> on_close_requested;  // default: close the window
@@ -231,8 +265,24 @@ class Platform {
   virtual Status<> open_with_system(const std::string& url_or_path) = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;
   virtual std::optional<std::string> clipboard_text() = 0;
+  // Blocks (in a nested main loop) until answered.
   virtual int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
                              DialogButtons buttons) = 0;
+  // Opens the program (found on PATH) with one argument, detached; does not wait for it.
+  virtual Status<> open_with_program(const std::string& target, const std::string& program) = 0;
+  // Shows the item selected in the file manager's window on its folder (or opens the folder).
+  virtual Status<> reveal_in_folder(const std::string& path) = 0;
+  virtual Status<> set_clipboard_html(const std::string& html,
+                                      const std::optional<std::string>& alt_text) = 0;
+  virtual Status<> set_clipboard_image(const RgbaImage& image) = 0;
+  virtual std::optional<RgbaImage> clipboard_image() = 0;
+  virtual void clear_clipboard() = 0;
+  // Dialogs that do not block: done runs later on the main thread with the index of the chosen
+  // button (the last one when the dialog is dismissed), or with the chosen paths.
+  virtual void show_message_dialog(const MessageDialogSpec& spec,
+                                   std::function<void(int)> done) = 0;
+  virtual void show_file_dialog(const FileDialogSpec& spec,
+                                std::function<void(FileDialogResult)> done) = 0;
 
   // Event loop.
   virtual void run() = 0;             // until quit()

@@ -18,15 +18,23 @@
 //   window.__smoke_reply({id, text, frame_url, main_frame, result})
 // ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
 //      "window-info" (what window_info, webview_bounds, monitors, cursor_position say),
+//      "clipboard-clear", "clipboard-html" (arg: html; alt text "剪映 alt"),
+//      "clipboard-image" (stores a 2 x 2 image and answers what reads back), "reveal",
+//      "open-with" (arg through xdg-open as a named program),
+//      "dialog" (arg "ask|save|open KEY": shows it and presses KEY in it, like a user),
 //      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -36,6 +44,8 @@
 #include "shell/platform/platform.h"
 
 using namespace orvel::platform;
+
+extern char** environ;
 
 namespace {
 
@@ -192,6 +202,40 @@ std::string window_info_json(Platform& platform, WebViewId view) {
          ",\"cursor\":[" + std::to_string(cx) + "," + std::to_string(cy) + "]}";
 }
 
+// Runs a program with arguments (no shell); true when it exits with status 0.
+bool run_program(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;  // its complaints are not the program's
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (failed != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Like a user: once the window with this title shows, focuses it and presses the key, again
+// while the window stays (a key can arrive before the dialog is ready for it).
+void press_key_in(const std::string& title, const std::string& key) {
+  std::thread([title, key] {
+    const std::string pattern = "^" + title + "$";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (!run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern,
+                        "windowfocus", "--sync", "key", "--clearmodifiers", key})) {
+        return;  // gone
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      if (!run_program({"xdotool", "search", "--onlyvisible", "--name", pattern})) return;
+    }
+  }).detach();
+}
+
 void answer(const std::shared_ptr<SchemeRequest>& request, std::vector<std::uint8_t> body,
             std::optional<std::size_t> received = std::nullopt) {
   std::string type = header(request->headers(), "Content-Type");
@@ -267,6 +311,59 @@ int main(int argc, char** argv) {
     } else if (op == "clipboard-get") {
       auto got = platform.clipboard_text();
       result = got ? json_string(*got) : "null";
+    } else if (op == "clipboard-clear") {
+      platform.clear_clipboard();
+    } else if (op == "clipboard-html") {
+      auto ok = platform.set_clipboard_html(arg, std::string("剪映 alt"));
+      result = ok ? "\"ok\"" : json_string(ok.error());
+    } else if (op == "clipboard-image") {
+      RgbaImage image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}};
+      if (auto ok = platform.set_clipboard_image(image); !ok) {
+        result = json_string(ok.error());
+      } else if (auto back = platform.clipboard_image()) {
+        result = "[" + std::to_string(back->width) + "," + std::to_string(back->height);
+        for (auto b : back->rgba) result += "," + std::to_string(b);
+        result += "]";
+      }
+    } else if (op == "reveal") {
+      auto ok = platform.reveal_in_folder(arg);
+      result = ok ? "\"ok\"" : json_string(ok.error());
+    } else if (op == "open-with") {
+      auto ok = platform.open_with_program(arg, "xdg-open");
+      result = ok ? "\"ok\"" : json_string(ok.error());
+    } else if (op == "dialog") {
+      // arg: what to show and which key answers it, e.g. "ask Return".
+      const std::string what = arg.substr(0, arg.find(' '));
+      const std::string key = arg.substr(arg.find(' ') + 1);
+      const std::string title = "smoke-" + what + "-" + id;
+      auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
+        platform.evaluate_script(view,
+                                 "window.__smoke_reply({id: " + id + ", result: " + value + "})");
+      };
+      if (what == "ask") {
+        MessageDialogSpec spec{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
+        platform.show_message_dialog(spec, [reply_with](int b) { reply_with(std::to_string(b)); });
+      } else {
+        std::filesystem::create_directories("/tmp/orvel-e2e-dialog");
+        std::ofstream("/tmp/orvel-e2e-dialog/pick.txt") << "x";
+        FileDialogSpec spec;
+        spec.title = title;
+        spec.save = what == "save";
+        spec.default_path =
+            spec.save ? "/tmp/orvel-e2e-dialog/new name.txt" : "/tmp/orvel-e2e-dialog/pick.txt";
+        spec.filters = {{"Text", {"txt"}}};
+        platform.show_file_dialog(spec, [reply_with](FileDialogResult r) {
+          std::string out = "null";
+          if (r) {
+            out = "[";
+            for (const auto& path : *r) out += (out.size() > 1 ? "," : "") + json_string(path);
+            out += "]";
+          }
+          reply_with(out);
+        });
+      }
+      press_key_in(title, key);
+      return;
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
     } else if (op == "open") {

@@ -52,6 +52,7 @@ OPEN_LOG="$WORK/open.log"
 PORT="$port"
 HERE="$here"
 : >"$RESULTS"
+[ -n "${ORVEL_E2E_KEEP:-}" ] && echo "work folder: $WORK"
 : >"$OPEN_LOG"
 passed=0
 failed=0
@@ -95,7 +96,7 @@ for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
 EOF
 chmod +x "$WORK/bin/xdg-open"
 
-PATH="$WORK/bin:$PATH" ORVEL_E2E=1 "$program" "${program_args[@]}" \
+PATH="$WORK/bin:$PATH" ORVEL_E2E=1 GSETTINGS_BACKEND=memory "$program" "${program_args[@]}" \
   >"$WORK/program.stdout" 2>"$STDERR_LOG" &
 PID=$!
 

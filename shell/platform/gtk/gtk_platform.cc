@@ -22,6 +22,7 @@
 #include "shell/platform/gtk/main_thread.h"
 #include "shell/platform/gtk/menu_bar.h"
 #include "shell/platform/gtk/scheme_request.h"
+#include "shell/platform/gtk/services.h"
 #include "shell/platform/platform.h"
 
 namespace orvel::platform {
@@ -224,6 +225,26 @@ class GtkPlatform final : public Platform {
 
   int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
                      DialogButtons buttons) override;
+  Status<> open_with_program(const std::string& target, const std::string& program) override {
+    return spawn_detached(program, target);
+  }
+  Status<> reveal_in_folder(const std::string& path) override { return reveal(path); }
+  Status<> set_clipboard_html(const std::string& html,
+                              const std::optional<std::string>& alt_text) override {
+    return clipboard_set_html(html, alt_text);
+  }
+  Status<> set_clipboard_image(const RgbaImage& image) override {
+    return clipboard_set_image(image);
+  }
+  std::optional<RgbaImage> clipboard_image() override { return clipboard_get_image(); }
+  void clear_clipboard() override { clipboard_clear(); }
+  void show_message_dialog(const MessageDialogSpec& spec, std::function<void(int)> done) override {
+    show_message(dialog_parent(spec.parent), spec, std::move(done));
+  }
+  void show_file_dialog(const FileDialogSpec& spec,
+                        std::function<void(FileDialogResult)> done) override {
+    show_file_chooser(dialog_parent(spec.parent), spec, std::move(done));
+  }
 
   void run() override {
     if (!quit_requested_) gtk_main();
@@ -258,6 +279,8 @@ class GtkPlatform final : public Platform {
   void install_menu_bar(WindowRecord& record);
   void on_menu_action(WindowId window, MenuAction action, const std::string& id);
   WebKitWebView* focused_view(WindowRecord& record);
+  // The given window, else the active one, else any; null without windows.
+  GtkWindow* dialog_parent(WindowId window) const;
 
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<SchemeHandler>> schemes_;
@@ -728,78 +751,41 @@ std::pair<double, double> GtkPlatform::cursor_position() const {
 // ---- system services ------------------------------------------------------------------------
 
 Status<> GtkPlatform::open_with_system(const std::string& url_or_path) {
-  std::string uri;
-  if (g_uri_peek_scheme(url_or_path.c_str()) != nullptr) {
-    uri = url_or_path;
-  } else {
-    gchar* absolute = g_canonicalize_filename(url_or_path.c_str(), nullptr);
-    GError* error = nullptr;
-    gchar* file_uri = g_filename_to_uri(absolute, nullptr, &error);
-    g_free(absolute);
-    if (file_uri == nullptr) {
-      std::string message = error->message;
-      g_error_free(error);
-      return unexpected(std::move(message));
-    }
-    uri = file_uri;
-    g_free(file_uri);
+  auto uri = to_uri(url_or_path);
+  if (!uri) return unexpected(uri.error());
+  return open_uri(*uri);
+}
+
+GtkWindow* GtkPlatform::dialog_parent(WindowId window) const {
+  if (auto it = windows_.find(window); it != windows_.end()) return it->second->window;
+  GtkWindow* parent = nullptr;
+  for (const auto& [id, record] : windows_) {
+    if (parent == nullptr || gtk_window_is_active(record->window)) parent = record->window;
   }
-  GError* error = nullptr;
-  // xdg-open, started with an argument vector, is the desktop's opener; GIO's default handler
-  // serves where it is missing.
-  if (gchar* opener = g_find_program_in_path("xdg-open")) {
-    gchar* argv[] = {opener, const_cast<gchar*>(uri.c_str()), nullptr};
-    const bool ok = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                                  nullptr, nullptr, &error);
-    g_free(opener);
-    if (ok) return Ok{};
-  } else if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    return Ok{};
-  }
-  std::string message = error->message;
-  g_error_free(error);
-  return unexpected(std::move(message));
+  return parent;
 }
 
 int GtkPlatform::message_dialog(const std::string& title, const std::string& message,
                                 DialogKind kind, DialogButtons buttons) {
-  GtkWindow* parent = nullptr;
-  for (auto& [id, record] : windows_) {
-    if (parent == nullptr || gtk_window_is_active(record->window)) parent = record->window;
-  }
-  const GtkMessageType type = kind == DialogKind::Error     ? GTK_MESSAGE_ERROR
-                              : kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
-                                                            : GTK_MESSAGE_INFO;
-  const bool has_title = !title.empty();
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                             has_title ? title.c_str() : message.c_str());
-  if (has_title) {
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  }
-  std::vector<const char*> labels;
+  MessageDialogSpec spec;
+  spec.title = title;
+  spec.message = message;
+  spec.kind = kind;
   switch (buttons) {
     case DialogButtons::Ok:
-      labels = {"_OK"};
+      spec.buttons = {"OK"};
       break;
     case DialogButtons::OkCancel:
-      labels = {"_OK", "_Cancel"};
+      spec.buttons = {"OK", "Cancel"};
       break;
     case DialogButtons::YesNo:
-      labels = {"_Yes", "_No"};
+      spec.buttons = {"Yes", "No"};
       break;
     case DialogButtons::YesNoCancel:
-      labels = {"_Yes", "_No", "_Cancel"};
+      spec.buttons = {"Yes", "No", "Cancel"};
       break;
   }
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), labels[i], static_cast<gint>(i));
-  }
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  if (response >= 0 && response < static_cast<gint>(labels.size())) return response;
-  return static_cast<int>(labels.size()) - 1;  // dismissed: the last button
+  return run_message(dialog_parent(0), spec);
 }
 
 }  // namespace

@@ -262,7 +262,74 @@ Status<> HeadlessPlatform::open_with_system(const std::string& url_or_path) {
   return Ok{};
 }
 
-void HeadlessPlatform::set_clipboard_text(const std::string& text) { clipboard_ = text; }
+void HeadlessPlatform::set_clipboard_text(const std::string& text) {
+  clear_clipboard();
+  clipboard_ = text;
+}
+
+Status<> HeadlessPlatform::open_with_program(const std::string& target,
+                                             const std::string& program) {
+  if (open_error_) return unexpected(*open_error_);
+  opened_with_.emplace_back(target, program);
+  return Ok{};
+}
+
+Status<> HeadlessPlatform::reveal_in_folder(const std::string& path) {
+  if (open_error_) return unexpected(*open_error_);
+  revealed_.push_back(path);
+  return Ok{};
+}
+
+Status<> HeadlessPlatform::set_clipboard_html(const std::string& html,
+                                              const std::optional<std::string>& alt_text) {
+  clear_clipboard();
+  clipboard_html_ = html;
+  clipboard_ = alt_text;
+  return Ok{};
+}
+
+Status<> HeadlessPlatform::set_clipboard_image(const RgbaImage& image) {
+  if (image.rgba.size() != std::size_t{image.width} * image.height * 4) {
+    return unexpected(std::string("the image's pixels do not match its size"));
+  }
+  clear_clipboard();
+  clipboard_image_ = image;
+  return Ok{};
+}
+
+void HeadlessPlatform::clear_clipboard() {
+  clipboard_.reset();
+  clipboard_html_.reset();
+  clipboard_image_.reset();
+}
+
+void HeadlessPlatform::show_message_dialog(const MessageDialogSpec& spec,
+                                           std::function<void(int)> done) {
+  message_dialogs_.push_back(spec);
+  pending_messages_.push_back(std::move(done));
+}
+
+void HeadlessPlatform::show_file_dialog(const FileDialogSpec& spec,
+                                        std::function<void(FileDialogResult)> done) {
+  file_dialogs_.push_back(spec);
+  pending_files_.push_back(std::move(done));
+}
+
+bool HeadlessPlatform::answer_message_dialog(int button) {
+  if (pending_messages_.empty()) return false;
+  auto done = std::move(pending_messages_.front());
+  pending_messages_.pop_front();
+  done(button);
+  return true;
+}
+
+bool HeadlessPlatform::answer_file_dialog(FileDialogResult result) {
+  if (pending_files_.empty()) return false;
+  auto done = std::move(pending_files_.front());
+  pending_files_.pop_front();
+  done(std::move(result));
+  return true;
+}
 
 std::optional<std::string> HeadlessPlatform::clipboard_text() { return clipboard_; }
 

@@ -132,6 +132,16 @@ class HeadlessPlatform final : public Platform {
   std::optional<std::string> clipboard_text() override;
   int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
                      DialogButtons buttons) override;
+  Status<> open_with_program(const std::string& target, const std::string& program) override;
+  Status<> reveal_in_folder(const std::string& path) override;
+  Status<> set_clipboard_html(const std::string& html,
+                              const std::optional<std::string>& alt_text) override;
+  Status<> set_clipboard_image(const RgbaImage& image) override;
+  std::optional<RgbaImage> clipboard_image() override { return clipboard_image_; }
+  void clear_clipboard() override;
+  void show_message_dialog(const MessageDialogSpec& spec, std::function<void(int)> done) override;
+  void show_file_dialog(const FileDialogSpec& spec,
+                        std::function<void(FileDialogResult)> done) override;
   void run() override;
   void quit(int code) override;
   int exit_code() const override { return exit_code_; }
@@ -162,7 +172,11 @@ class HeadlessPlatform final : public Platform {
   // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor_position(double x, double y) { cursor_ = {x, y}; }
-  // Makes open_with_system fail with this text (nullopt: succeed again).
+  // Answers the oldest open dialog of that kind; false when none is open.
+  bool answer_message_dialog(int button);
+  bool answer_file_dialog(FileDialogResult result);
+  // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
+  // (nullopt: succeed again).
   void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
 
   // ---- what a test reads ----
@@ -173,6 +187,15 @@ class HeadlessPlatform final : public Platform {
   const std::optional<MenuSpec>& menu_bar() const { return menu_; }
   const std::vector<std::string>& opened() const { return opened_; }
   const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
+  const std::vector<std::pair<std::string, std::string>>& opened_with() const {
+    return opened_with_;
+  }
+  const std::vector<std::string>& revealed() const { return revealed_; }
+  const std::optional<std::string>& clipboard_html() const { return clipboard_html_; }
+  // Dialogs shown so far (answered or not), and how many wait for an answer.
+  const std::vector<MessageDialogSpec>& message_dialogs() const { return message_dialogs_; }
+  const std::vector<FileDialogSpec>& file_dialogs() const { return file_dialogs_; }
+  std::size_t open_dialogs() const { return pending_messages_.size() + pending_files_.size(); }
   const std::vector<std::pair<std::string, bool>>& schemes() const { return schemes_; }
   const std::vector<std::pair<std::string, std::string>>& tls_allowed() const {
     return tls_allowed_;
@@ -198,6 +221,14 @@ class HeadlessPlatform final : public Platform {
   std::vector<std::string> opened_;
   std::optional<std::string> open_error_;
   std::vector<DialogRecord> dialogs_;
+  std::vector<std::pair<std::string, std::string>> opened_with_;
+  std::vector<std::string> revealed_;
+  std::optional<std::string> clipboard_html_;
+  std::optional<RgbaImage> clipboard_image_;
+  std::vector<MessageDialogSpec> message_dialogs_;
+  std::vector<FileDialogSpec> file_dialogs_;
+  std::deque<std::function<void(int)>> pending_messages_;
+  std::deque<std::function<void(FileDialogResult)>> pending_files_;
   std::deque<int> dialog_responses_;
   bool about_shown_ = false;
   std::vector<MonitorInfo> monitors_ = {

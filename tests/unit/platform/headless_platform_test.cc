@@ -300,3 +300,62 @@ TEST(HeadlessScreen, ToggleMaximizeOnlyWhenResizable) {
 
 }  // namespace
 }  // namespace orvel::platform
+
+namespace orvel::platform {
+namespace {
+
+TEST(HeadlessServices, ClipboardKindsReplaceEachOther) {
+  HeadlessPlatform p;
+  ASSERT_TRUE(p.set_clipboard_html("<b>x</b>", std::string("x")).has_value());
+  EXPECT_EQ(p.clipboard_html(), "<b>x</b>");
+  EXPECT_EQ(p.clipboard_text(), "x");
+  ASSERT_TRUE(p.set_clipboard_image({1, 1, {1, 2, 3, 4}}).has_value());
+  EXPECT_FALSE(p.clipboard_text().has_value());
+  EXPECT_FALSE(p.clipboard_html().has_value());
+  EXPECT_EQ(p.clipboard_image()->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(p.set_clipboard_image({2, 1, {1, 2, 3, 4}}).has_value());
+  p.set_clipboard_text("t");
+  EXPECT_FALSE(p.clipboard_image().has_value());
+  p.clear_clipboard();
+  EXPECT_FALSE(p.clipboard_text().has_value());
+}
+
+TEST(HeadlessServices, DialogsAnswerLaterInOrder) {
+  HeadlessPlatform p;
+  std::vector<int> buttons;
+  std::vector<FileDialogResult> files;
+  MessageDialogSpec ask;
+  ask.title = "Q";
+  ask.buttons = {"Yes", "No"};
+  p.show_message_dialog(ask, [&](int b) { buttons.push_back(b); });
+  p.show_message_dialog({}, [&](int b) { buttons.push_back(b); });
+  FileDialogSpec open;
+  open.multiple = true;
+  p.show_file_dialog(open, [&](FileDialogResult r) { files.push_back(std::move(r)); });
+  EXPECT_EQ(p.open_dialogs(), 3u);
+  EXPECT_TRUE(buttons.empty());
+  EXPECT_TRUE(p.answer_message_dialog(1));
+  EXPECT_TRUE(p.answer_message_dialog(0));
+  EXPECT_FALSE(p.answer_message_dialog(0));
+  EXPECT_EQ(buttons, (std::vector<int>{1, 0}));
+  EXPECT_TRUE(p.answer_file_dialog(std::vector<std::string>{"/a", "/b"}));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0], (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(p.message_dialogs()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+  EXPECT_TRUE(p.file_dialogs()[0].multiple);
+  EXPECT_EQ(p.open_dialogs(), 0u);
+}
+
+TEST(HeadlessServices, OpenersRecordOrFail) {
+  HeadlessPlatform p;
+  EXPECT_TRUE(p.open_with_program("https://x.test/", "firefox").has_value());
+  EXPECT_TRUE(p.reveal_in_folder("/tmp/a.txt").has_value());
+  p.fail_open_with("cannot start");
+  EXPECT_EQ(p.reveal_in_folder("/tmp/b").error(), "cannot start");
+  EXPECT_EQ(p.opened_with(),
+            (std::vector<std::pair<std::string, std::string>>{{"https://x.test/", "firefox"}}));
+  EXPECT_EQ(p.revealed(), std::vector<std::string>{"/tmp/a.txt"});
+}
+
+}  // namespace
+}  // namespace orvel::platform
