@@ -116,6 +116,8 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
   set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
   set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // No time-outs of the client's own, but a peer that vanished is noticed eventually.
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
   set(CURLOPT_HTTPHEADER, t->header_list_.get());
   set(CURLOPT_PROXYHEADER, t->proxy_header_list_.get());
