@@ -2,7 +2,11 @@
 // cancelling, TLS trust and proxies.
 #include "shell/support/http/client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -228,6 +232,85 @@ TEST_F(ClientTest, CancelEndsAWaitingBodyRead) {
   auto again = client->get(server().url("/echo")).cancel_on(cancel).send();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind, ErrorKind::Canceled);
+}
+
+TEST_F(ClientTest, MethodsAndBodiesWith303TurningIntoGet) {
+  auto client = HttpClient::create();
+  std::string text = "a=1";
+  auto post = client->request("POST", server().url("/echo"))
+                  .header("content-type", "text/plain")
+                  .body(Bytes(text.begin(), text.end()))
+                  .send();
+  ASSERT_TRUE(post);
+  auto seen = post->collect_body();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(this->text(*seen),
+            "POST /echo HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(server().port()) +
+                "\naccept: */*\ncontent-type: text/plain\nContent-Length: "
+                "3\n\na=1");
+
+  auto see_other = client->request("PUT", server().url("/redirect-to?code=303&url=/echo"))
+                       .body(Bytes{'x'})
+                       .send();
+  ASSERT_TRUE(see_other);
+  auto after = see_other->collect_body();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(this->text(*after).substr(0, 14), "GET /echo HTTP");
+  EXPECT_EQ(this->text(*after).find("Content-Length"), std::string::npos);
+}
+
+// Remembers what it was told and offers one cookie for every request.
+class RecordingCookies : public CookieStore {
+ public:
+  std::optional<std::string> header_for(const Target& url) override {
+    asked.push_back(url.href);
+    return std::string("jar=1");
+  }
+  void store(const Target& url, const std::vector<std::string>& set_cookie) override {
+    stored.push_back(url.href + " " + set_cookie.at(0));
+  }
+  std::vector<std::string> asked, stored;
+};
+
+TEST_F(ClientTest, CookieStoreTakesPartInEveryHop) {
+  auto jar = std::make_shared<RecordingCookies>();
+  ClientOptions o;
+  o.cookies = jar;
+  std::string start = server().url("/set-cookie?c=s%3D2&to=/echo");
+  auto seen = fetch(start, o);
+  ASSERT_TRUE(seen) << seen.error().to_string();
+  EXPECT_NE(seen->find("\ncookie: jar=1\n"), std::string::npos) << *seen;
+  EXPECT_EQ(jar->asked, (std::vector<std::string>{start, server().url("/echo")}));
+  EXPECT_EQ(jar->stored, (std::vector<std::string>{start + " s=2"}));
+}
+
+TEST_F(ClientTest, ConnectTimeoutEndsAConnectionThatNeverCompletes) {
+  // A listener that never accepts, its backlog filled: further handshakes go unanswered.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    fillers.push_back(fd);
+  }
+  ClientOptions o;
+  o.connect_timeout = std::chrono::milliseconds(300);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  auto started = std::chrono::steady_clock::now();
+  auto r = fetch(url, o);
+  auto waited = std::chrono::steady_clock::now() - started;
+  for (int fd : fillers) close(fd);
+  close(listener);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "error sending request for url (" + url + ")");
+  EXPECT_LT(waited, std::chrono::seconds(5));  // ended by the limit, not by the system
 }
 
 class TlsTest : public ClientTest {

@@ -10,7 +10,9 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Routes:
   /gzip                          a gzip body marked Content-Encoding: gzip
   /redirect/<n>                  302 to /redirect/<n-1>; /redirect/0 answers "landed"
   /redirect-to?url=<u>&code=<c>  redirect (default 302) to u
-  /echo                          the request line and the header lines as received
+  /echo                          the request line and the header lines as received (any
+                                 method; a request body follows after a blank line)
+  /set-cookie?c=<v>&to=<u>       302 to u with "Set-Cookie: <v>"
   /hold404                       404 announcing 1000000 bytes; sends none, waits for close
 --hello: reads one TLS ClientHello, prints "ALPN <names>" and "VERSIONS <hex>" on lines of
   their own and closes the connection without answering.
@@ -88,6 +90,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.proxy_mode:
             return self.reply(200, b"PROXY\n" + self.raw_request())
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length else b""
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
         parts = url.path.strip("/").split("/")
@@ -143,7 +147,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == "redirect-to":
             return self.reply(int(q.get("code", "302")), b"", [("Location", q["url"])])
         if route == "echo":
-            return self.reply(200, self.raw_request())
+            return self.reply(200, self.raw_request() + (b"\n" + body if body else b""))
+        if route == "set-cookie":
+            return self.reply(302, b"", [("Set-Cookie", q["c"]), ("Location", q["to"])])
         if route == "hold404":
             self.send_response(404)
             self.send_header("Content-Length", "1000000")
@@ -158,6 +164,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         return self.reply(404, b"no such route")
+
+    do_POST = do_GET
+    do_PUT = do_GET
+    do_DELETE = do_GET
 
 
 class Server(http.server.ThreadingHTTPServer):
