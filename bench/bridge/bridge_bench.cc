@@ -1,0 +1,115 @@
+// The bridge's costs per call: reading each transport's wire form, writing reply scripts, and
+// one whole call through the scheme (parse, origin, key, access check with the program's table,
+// routing, reply) on the headless platform.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+#include "shell/app/shell.h"
+#include "shell/bridge/command_bridge.h"
+#include "shell/bridge/json_reader.h"
+#include "shell/bridge/message.h"
+#include "shell/bridge/scheme_request.h"
+#include "shell/platform/headless/headless_platform.h"
+
+namespace {
+
+using namespace orvel;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+platform::HeaderList scheme_headers() {
+  return {{"Content-Type", "application/json"},
+          {"Orvel-Callback", "11"},
+          {"Orvel-Error", "12"},
+          {"Orvel-Invoke-Key", kKey},
+          {"Origin", "https://front.test"}};
+}
+
+void BM_ReadSchemeRequest(benchmark::State& state) {
+  const auto headers = scheme_headers();
+  const std::string body = R"({"path":"/tmp/a.txt","options":{"baseDir":1}})";
+  for (auto _ : state) {
+    auto outcome =
+        bridge::read_scheme_request("POST", "ipc://localhost/plugin%3Afs%7Cread_file", headers,
+                                    std::vector<std::uint8_t>(body.begin(), body.end()), true);
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_ReadSchemeRequest);
+
+void BM_ReadMessage(benchmark::State& state) {
+  const std::string text =
+      std::string(
+          R"({"cmd":"plugin:fs|read_file","callback":1,"error":2,"payload":{"path":"/tmp/a"},)") +
+      R"("options":{"headers":{"x":"y"}},"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+  for (auto _ : state) {
+    auto call = bridge::read_message(text);
+    benchmark::DoNotOptimize(call);
+  }
+}
+BENCHMARK(BM_ReadMessage);
+
+// A reply of state.range(0) bytes: checked, then written plainly or in the parse form.
+void BM_ReplyScript(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const ResolvedJson text{"{\"a\":\"" + std::string(n - 8, 'x') + "\"}"};
+  for (auto _ : state) benchmark::DoNotOptimize(bridge::reply_script(text, 1, 2));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ReplyScript)->Arg(1024)->Arg(10241)->Arg(1 << 20);
+
+void BM_WholeSchemeCall(benchmark::State& state) {
+  platform::HeadlessPlatform platform;
+  AppContext context;
+  context.settings.frontend.releaseAddress =
+      Url::parse("https://front.test/tool/index.html").value();
+  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  Shell shell(platform, std::move(context), LaunchKey::from_text(kKey),
+              [](CommandCall, CommandReply) { return false; });
+  auto fs = make_plugin("fs");
+  fs->handle = [](CommandCall, CommandReply reply) {
+    reply.resolve_value(Json(nullptr));
+    return true;
+  };
+  shell.add_plugin(std::move(fs));
+  auto bridge = CommandBridge::install(shell);
+  platform::WindowSpec ws;
+  ws.label = "main";
+  const auto window = platform.create_window(ws).value();
+  shell.add_window({window, "main"});
+  platform::WebViewSpec vs;
+  vs.label = "main";
+  const auto view = platform.create_webview(window, vs).value();
+  shell.add_webview({view, "main", "main", window});
+  const auto headers = scheme_headers();
+  const std::string body = R"({"path":"/tmp/a.txt"})";
+  for (auto _ : state) {
+    auto r = platform.inject_scheme_request(view, "POST", "ipc://localhost/plugin%3Afs%7Cread_file",
+                                            headers,
+                                            std::vector<std::uint8_t>(body.begin(), body.end()));
+    benchmark::DoNotOptimize(r->status());
+  }
+}
+BENCHMARK(BM_WholeSchemeCall);
+
+void BM_CheckJson(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string text = "{\"a\":\"" + std::string(n - 8, 'x') + "\"}";
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::bridge::check_json(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_CheckJson)->Arg(1 << 20);
+
+void BM_ScriptValue(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string text = "{\"a\":\"" + std::string(n - 8, 'x') + "\"}";
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::bridge::script_value(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ScriptValue)->Arg(1 << 20);
+
+}  // namespace
