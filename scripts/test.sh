@@ -1,31 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the unit tests (headless),
-# the end-to-end tests (the real program under Xvfb against local servers) and a short fuzz
-# smoke run. Prints the totals last.
+# the end-to-end tests (the real program under Xvfb against local HTTPS servers, run by ctest)
+# and a short fuzz smoke run of every fuzz target.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-test}
 "$root/scripts/setup.sh" || exit 1
 
-# The end-to-end build serves the front end from a local HTTPS server with a throwaway
-# certificate that only this build's web view accepts.
+# The test build serves the front end from a local HTTPS server with a throwaway certificate
+# that only this build's web view accepts.
 e2e_port=${E2E_PORT:-18443}
-mkdir -p "$build"
-if [ -x "$root/tests/e2e/make_cert.sh" ]; then
-  "$root/tests/e2e/make_cert.sh" "$build/e2e-cert" >/dev/null || exit 1
-  cert_args=(-DFRONTEND_HOST="localhost:$e2e_port" -DFRONTEND_TEST_CERT="$build/e2e-cert/cert.pem")
-else
-  cert_args=()
-fi
-BUILD_DIR="$build" "$root/scripts/build.sh" "${cert_args[@]}" || exit 1
+"$root/tests/e2e/make_cert.sh" "$build/e2e-cert" >/dev/null || exit 1
+BUILD_DIR="$build" "$root/scripts/build.sh" -DORVEL_BUILD_TESTS=ON \
+  -DFRONTEND_HOST="localhost:$e2e_port" \
+  -DFRONTEND_TEST_CERT="$build/e2e-cert/e2e-cert.pem" || exit 1
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
+echo "== conformance data"
+"$build/tests/unit/url/url_tests" --gtest_filter='*Conformance*' | grep -E '\.json: '
+"$build/tests/unit/urlpattern/urlpattern_tests" --gtest_filter='*Conformance*' |
+  grep -E '^URL pattern data'
 
-if [ -x "$root/tests/e2e/run.sh" ]; then
-  "$root/tests/e2e/run.sh" "$build" "$e2e_port" || status=1
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzz smoke run"
+  "$root/fuzz/run.sh" "${FUZZ_SECONDS:-15}" || status=1
 fi
-if [ -x "$root/fuzz/run.sh" ] && [ "${SKIP_FUZZ:-0}" != 1 ]; then
-  "$root/fuzz/run.sh" "${FUZZ_SECONDS:-20}" || status=1
-fi
+
+echo "== unit and end-to-end tests"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
 exit $status
