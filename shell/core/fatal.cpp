@@ -26,7 +26,7 @@ const std::string& thread_name() {
 }
 
 void report_panic(std::string_view message, const std::source_location& where) {
-  std::string text = "\nthread '" + thread_name() + "' panicked at " + where.file_name() + ":" +
+  std::string text = "thread '" + thread_name() + "' panicked at " + where.file_name() + ":" +
                      std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n";
   text.append(message);
   text += "\n";
