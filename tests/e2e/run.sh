@@ -83,10 +83,17 @@ check() {
 python3 "$here/server.py" --port "$port" --cert "$cert" --key "$key" --results "$RESULTS" \
   >"$WORK/server.log" 2>&1 &
 server_pid=$!
+server_up=0
 for _ in $(seq 1 100); do
-  curl -skf "https://localhost:$port/config.json" >/dev/null 2>&1 && break
+  if curl -skf "https://localhost:$port/config.json" >/dev/null 2>&1; then server_up=1; break; fi
+  kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [ "$server_up" -ne 1 ] || ! kill -0 "$server_pid" 2>/dev/null; then
+  fail server_started "$(tail -3 "$WORK/server.log" | tr '\n' ' ')"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
 
 # The system opener, replaced: records its arguments.
 mkdir -p "$WORK/bin"
