@@ -2,14 +2,15 @@
 # End-to-end run of a program against the local HTTPS test pages, under Xvfb.
 #
 #   run.sh --program PATH --cert CERT.pem --key KEY.pem [--port 18443] [--suite tool]
-#          [--timeout 60] [-- PROGRAM ARGS...]
+#          [--timeout 60] [--close-key ctrl+w] [-- PROGRAM ARGS...]
 #
 # 1. starts server.py (https://localhost:PORT and the second origin on PORT+1),
 # 2. starts the program with ORVEL_E2E=1 (stderr kept; xdg-open replaced by a recorder),
 # 3. waits (at most --timeout seconds) for the page's "__done__" report and prints the page's
 #    cases (pages/SUITE/cases/*.js),
 # 4. runs the shell cases cases/SUITE/*.sh, which check what the page cannot see,
-# 5. closes the window with the Close Window accelerator (Ctrl+W) and expects exit status 0,
+# 5. closes the window with the Close Window accelerator (Ctrl+W; or --close-key) and expects
+#    exit status 0,
 # 6. prints "N passed, M failed" and exits non-zero on any failure.
 #
 # Shell case files are sourced in a subshell with: WIN (the window's X id), PID, PORT, WORK,
@@ -19,7 +20,7 @@ set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_args=("$@")
-program="" cert="" key="" port=18443 suite=tool timeout=60
+program="" cert="" key="" port=18443 suite=tool timeout=60 close_key=ctrl+w
 program_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -29,6 +30,7 @@ while [ $# -gt 0 ]; do
     --port) port="$2"; shift 2 ;;
     --suite) suite="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
+    --close-key) close_key="$2"; shift 2 ;;
     --) shift; program_args=("$@"); break ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -162,19 +164,20 @@ if [ -n "$WIN" ]; then
     . "$f"
   done
   # Close Window (Ctrl+W) raises the close request; nobody refuses it: exit status 0.
+  # (--close-key ctrl+q ends it through Quit instead.)
   xdotool windowfocus --sync "$WIN" 2>/dev/null
-  xdotool key --clearmodifiers ctrl+w
+  xdotool key --clearmodifiers "$close_key"
   for _ in $(seq 1 100); do
     kill -0 "$PID" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$PID" 2>/dev/null; then
-    fail close_window_ends_process "still running 10 s after Ctrl+W"
+    fail "${close_key}_ends_process" "still running 10 s after $close_key"
   else
     wait "$PID"
     status=$?
     PID=""
-    check close_window_ends_process_with_0 test "$status" -eq 0
+    check "${close_key}_ends_process_with_0" test "$status" -eq 0
   fi
 else
   fail window_found "program not running or no visible window"
