@@ -11,9 +11,10 @@ using platform::MenuItemSpec;
 // and tests can address them.
 MenuItemSpec item(std::string text, std::string accel, MenuAction action) {
   static constexpr const char* kNames[] = {
-      "none",  "custom", "about", "services",   "hide",       "hide_others",
-      "quit",  "close_window", "undo", "redo", "cut", "copy", "paste", "select_all",
-      "toggle_full_screen", "minimize", "zoom"};
+      "none",        "custom", "about",        "services",   "hide",
+      "hide_others", "quit",   "close_window", "undo",       "redo",
+      "cut",         "copy",   "paste",        "select_all", "toggle_full_screen",
+      "minimize",    "zoom"};
   MenuItemSpec m;
   m.id = std::string("__orvel_") + kNames[static_cast<int>(action)] + "__";
   m.text = std::move(text);

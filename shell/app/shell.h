@@ -50,7 +50,9 @@ class Shell {
   std::mutex& registry_lock() { return registry_lock_; }
 
   // The address that local callers come from: the release address when it is a URL.
-  const std::optional<Url>& app_address() const { return context_.settings.frontend.releaseAddress; }
+  const std::optional<Url>& app_address() const {
+    return context_.settings.frontend.releaseAddress;
+  }
 
   // Windows and web views.
   void add_window(WindowRecord w) { windows_[w.id] = std::move(w); }

@@ -52,8 +52,8 @@ Expected<std::uint64_t> json_to_unsigned(const Json& v, std::string_view type_na
   return unexpected(std::move(text));
 }
 
-Expected<std::int64_t> json_to_signed(const Json& v, std::string_view type_name,
-                                      std::int64_t min, std::int64_t max) {
+Expected<std::int64_t> json_to_signed(const Json& v, std::string_view type_name, std::int64_t min,
+                                      std::int64_t max) {
   if (v.is_number_integer() && !v.is_number_unsigned()) {
     auto n = v.get<std::int64_t>();
     if (n >= min && n <= max) return n;

@@ -97,24 +97,24 @@ struct ArgTraits<Json> {
 // Unsigned and signed integers, with the name of their type in errors ("u32", "i64", ...).
 Expected<std::uint64_t> json_to_unsigned(const Json& v, std::string_view type_name,
                                          std::uint64_t max);
-Expected<std::int64_t> json_to_signed(const Json& v, std::string_view type_name,
-                                      std::int64_t min, std::int64_t max);
+Expected<std::int64_t> json_to_signed(const Json& v, std::string_view type_name, std::int64_t min,
+                                      std::int64_t max);
 
-#define ORVEL_INT_ARG(T, NAME)                                                               \
-  template <>                                                                                \
-  struct ArgTraits<T> {                                                                      \
-    static Expected<T> from(const Json& v) {                                                 \
-      if constexpr (std::is_unsigned_v<T>) {                                                 \
-        auto r = json_to_unsigned(v, NAME, std::numeric_limits<T>::max());                   \
-        if (!r) return unexpected(std::move(r).error());                                     \
-        return static_cast<T>(*r);                                                           \
-      } else {                                                                               \
-        auto r = json_to_signed(v, NAME, std::numeric_limits<T>::min(),                      \
-                                std::numeric_limits<T>::max());                              \
-        if (!r) return unexpected(std::move(r).error());                                     \
-        return static_cast<T>(*r);                                                           \
-      }                                                                                      \
-    }                                                                                        \
+#define ORVEL_INT_ARG(T, NAME)                                                                     \
+  template <>                                                                                      \
+  struct ArgTraits<T> {                                                                            \
+    static Expected<T> from(const Json& v) {                                                       \
+      if constexpr (std::is_unsigned_v<T>) {                                                       \
+        auto r = json_to_unsigned(v, NAME, std::numeric_limits<T>::max());                         \
+        if (!r) return unexpected(std::move(r).error());                                           \
+        return static_cast<T>(*r);                                                                 \
+      } else {                                                                                     \
+        auto r =                                                                                   \
+            json_to_signed(v, NAME, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()); \
+        if (!r) return unexpected(std::move(r).error());                                           \
+        return static_cast<T>(*r);                                                                 \
+      }                                                                                            \
+    }                                                                                              \
   };
 ORVEL_INT_ARG(std::uint8_t, "u8")
 ORVEL_INT_ARG(std::uint16_t, "u16")

@@ -1,7 +1,10 @@
 #include "shell/support/http/transfer.h"
 
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <cstring>
+#include <thread>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -351,9 +354,16 @@ Expected<Body, HttpError> Transfer::collect_body() {
                                 "cannot reserve " + std::to_string(want) + " bytes"});
   }
   Bytes().swap(pending_);
+  std::thread populate;
+  if (body.capacity() >= (std::size_t{8} << 20)) {
+    populate = std::thread([p = const_cast<std::uint8_t*>(body.data()), n = body.capacity()] {
+      madvise(p, n, 23 /* MADV_POPULATE_WRITE */);
+    });
+  }
   sink_ = &body;
   resume();
   bool done = drive([] { return false; });
+  if (populate.joinable()) populate.join();
   sink_ = nullptr;
   if (!done) return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
   auto end = body_end();

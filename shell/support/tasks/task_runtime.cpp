@@ -23,8 +23,8 @@ Expected<std::size_t> worker_count_from(const char* value, std::size_t processor
 
 TaskRuntime& TaskRuntime::shared() {
   static TaskRuntime* runtime = [] {
-    auto n = worker_count_from(std::getenv("ORVEL_WORKER_THREADS"),
-                               std::thread::hardware_concurrency());
+    auto n =
+        worker_count_from(std::getenv("ORVEL_WORKER_THREADS"), std::thread::hardware_concurrency());
     if (!n) {
       std::fprintf(stderr, "%s\n", n.error().c_str());
       std::_Exit(101);
@@ -36,8 +36,7 @@ TaskRuntime& TaskRuntime::shared() {
 
 TaskRuntime::TaskRuntime(std::size_t workers) {
   workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i)
-    workers_.emplace_back([this] { work(pool_, false); });
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(pool_, false); });
 }
 
 TaskRuntime::~TaskRuntime() {
@@ -77,8 +76,8 @@ void TaskRuntime::work(Queue& q, bool elastic) {
       ++q.idle;
       bool got = true;
       if (elastic) {
-        got = q.ready.wait_for(guard, kBlockingIdle,
-                               [&] { return q.stopping || !q.tasks.empty(); });
+        got =
+            q.ready.wait_for(guard, kBlockingIdle, [&] { return q.stopping || !q.tasks.empty(); });
       } else {
         q.ready.wait(guard, [&] { return q.stopping || !q.tasks.empty(); });
       }

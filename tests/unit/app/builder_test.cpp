@@ -1,6 +1,7 @@
+#include "shell/app/builder.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/app/builder.h"
 #include "shell/app/default_menu.h"
 #include "shell/app/settings.h"
 #include "shell/commands/shell_parts.h"
@@ -60,8 +61,8 @@ TEST(DefaultMenu, MenusItemsAndAccelerators) {
   auto menu = default_menu("  沃恩剪映小助手 ");
   std::vector<std::string> titles;
   for (const auto& m : menu.menus) titles.push_back(m.text);
-  EXPECT_EQ(titles, (std::vector<std::string>{"沃恩剪映小助手", "File", "Edit", "View", "Window",
-                                              "Help"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"沃恩剪映小助手", "File", "Edit", "View", "Window", "Help"}));
   const auto& app = menu.menus[0].submenu;
   ASSERT_EQ(app.size(), 8u);
   EXPECT_EQ(app[0].text, "About 沃恩剪映小助手");

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/core/args.h"
+
+#include <gtest/gtest.h>
 
 namespace orvel {
 namespace {

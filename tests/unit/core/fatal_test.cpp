@@ -1,10 +1,10 @@
+#include "shell/core/fatal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <new>
 #include <vector>
-
-#include "shell/core/fatal.h"
 
 namespace orvel {
 namespace {

@@ -21,18 +21,18 @@ struct Captured {
 };
 
 CommandReply capturing_reply(Captured& c, std::string command = "cmd") {
-  return CommandReply({7, "main", "main"}, std::move(command), 11, 12,
-                      [&c](const CallerView& view, std::string_view cmd, Answer a, CallbackId ok,
-                           CallbackId err) {
-                        EXPECT_EQ(view.id, 7u);
-                        std::lock_guard<std::mutex> g(c.lock);
-                        ++c.count;
-                        c.answer = std::move(a);
-                        c.ok = ok;
-                        c.err = err;
-                        c.command = std::string(cmd);
-                        c.done.notify_all();
-                      });
+  return CommandReply(
+      {7, "main", "main"}, std::move(command), 11, 12,
+      [&c](const CallerView& view, std::string_view cmd, Answer a, CallbackId ok, CallbackId err) {
+        EXPECT_EQ(view.id, 7u);
+        std::lock_guard<std::mutex> g(c.lock);
+        ++c.count;
+        c.answer = std::move(a);
+        c.ok = ok;
+        c.err = err;
+        c.command = std::string(cmd);
+        c.done.notify_all();
+      });
 }
 
 TEST(CommandReply, ResolveValueSerialisesOnce) {

@@ -15,8 +15,9 @@ TEST(Z85, KnownVectorRoundTrips) {
   EXPECT_EQ(*z85_encode(bytes), "HelloWorld");
   EXPECT_EQ(*z85_decode("HelloWorld"), bytes);
   EXPECT_FALSE(z85_encode(std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_FALSE(z85_decode("Hello"
-                          "Worl~"));
+  EXPECT_FALSE(
+      z85_decode("Hello"
+                 "Worl~"));
   EXPECT_FALSE(z85_decode("%%%%%"));  // 85^5 - 1 > 2^32 - 1
 }
 

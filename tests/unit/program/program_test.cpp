@@ -25,8 +25,9 @@ bool dispatch(const std::string& name, orvel::CommandBody body, Result& r) {
   CommandCall call;
   call.command = name;
   call.body = std::move(body);
-  CommandReply reply({1, "main", "main"}, name, 1, 2,
-                     [&r](auto&, auto, Answer a, auto, auto) { ++r.count, r.answer = std::move(a); });
+  CommandReply reply({1, "main", "main"}, name, 1, 2, [&r](auto&, auto, Answer a, auto, auto) {
+    ++r.count, r.answer = std::move(a);
+  });
   return command_dispatch(std::move(call), reply);
 }
 
@@ -42,9 +43,9 @@ TEST(CommandDispatch, GetVersionIgnoresItsArguments) {
 }
 
 TEST(CommandDispatch, NearMissNamesAreDeclinedUnanswered) {
-  for (const char* name : {"Get_version", "get_version ", "get-version", "getversion", "",
-                           "download_File", "download_file ", "download-file", "get_version\n",
-                           "plugin:app|version"}) {
+  for (const char* name :
+       {"Get_version", "get_version ", "get-version", "getversion", "", "download_File",
+        "download_file ", "download-file", "get_version\n", "plugin:app|version"}) {
     Result r;
     EXPECT_FALSE(dispatch(name, Json::object(), r)) << name;
     EXPECT_EQ(r.count, 0) << name;
@@ -77,10 +78,9 @@ TEST(Context, ValuesOfTheProgram) {
   EXPECT_EQ(s.frontend.releaseAddress->href(), expected);
   EXPECT_EQ(s.frontend.developmentAddress->href(), expected);
   EXPECT_EQ(*orvel::window_address(s, w), expected);
-  EXPECT_EQ(s.packaging.icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(s.packaging.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                         "icons/128x128@2x.png", "icons/icon.icns",
+                                                         "icons/icon.ico"}));
   ASSERT_EQ(s.plugins.size(), 2u);
   EXPECT_EQ(s.plugins.at("shell"), (Json{{"open", "*"}}));
   EXPECT_EQ(s.plugins.at("fs"), (Json{{"requireLiteralLeadingDot", false}}));
@@ -148,9 +148,8 @@ TEST(ContextThread, NamedWithAnExact8MiBStack) {
 
 TEST(ContextThread, APanicLeavesNoContextAndAReport) {
   testing::internal::CaptureStderr();
-  auto ctx = run_on_context_thread(
-      []() -> orvel::AppContext { throw std::runtime_error("boom"); },
-      std::source_location::current());
+  auto ctx = run_on_context_thread([]() -> orvel::AppContext { throw std::runtime_error("boom"); },
+                                   std::source_location::current());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ctx);
   EXPECT_NE(err.find("thread 'generated orvel context creation' panicked at "), std::string::npos)
