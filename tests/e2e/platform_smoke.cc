@@ -22,6 +22,7 @@
 //      "clipboard-image" (stores a 2 x 2 image and answers what reads back), "reveal",
 //      "open-with" (arg through xdg-open as a named program),
 //      "dialog" (arg "ask|save|open KEY": shows it and presses KEY in it, like a user),
+//      "second-window" (a window with a pending request and an open dialog, then destroyed),
 //      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
@@ -300,7 +301,10 @@ int main(int argc, char** argv) {
     answer(request, std::move(body));
   });
 
-  platform.register_message_handler("ipc", [&platform](const ScriptMessage& message) {
+  WindowId main_window = 0;
+  int destroyed = 0;
+  platform.register_message_handler("ipc", [&platform, &port,
+                                            &destroyed](const ScriptMessage& message) {
     const std::string text = message.text.value_or("");
     const std::string id = member(text, "id");
     const std::string op = member(text, "op");
@@ -364,6 +368,43 @@ int main(int argc, char** argv) {
       }
       press_key_in(title, key);
       return;
+    } else if (op == "second-window") {
+      // A second window whose page starts a slow scheme request and which holds an open
+      // dialog; both outlive the window, whose end must drop them quietly.
+      auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
+        platform.evaluate_script(view,
+                                 "window.__smoke_reply({id: " + id + ", result: " + value + "})");
+      };
+      WindowSpec spec;
+      spec.label = "second";
+      spec.title = "smoke-second";
+      spec.width = 400;
+      spec.height = 300;
+      auto window = platform.create_window(spec);
+      if (!window) return reply_with(json_string(window.error()));
+      WebViewSpec view_spec;
+      view_spec.label = "second";
+      view_spec.url =
+          "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/fetch.html";
+      const WebViewId view = platform.create_webview(*window, view_spec).value();
+      auto dialog_answer = std::make_shared<int>(-1);
+      MessageDialogSpec dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, *window};
+      platform.show_message_dialog(dialog, [dialog_answer](int b) { *dialog_answer = b; });
+      const int destroyed_before = destroyed;
+      std::thread([&platform, &destroyed, window = *window, view, dialog_answer, reply_with,
+                   destroyed_before] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        platform.post_to_main([&platform, window] { platform.destroy_window(window); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the answer came and went
+        platform.post_to_main(
+            [&platform, &destroyed, view, dialog_answer, reply_with, destroyed_before] {
+              platform.evaluate_script(view, "1");  // a gone web view: nothing happens
+              reply_with("{\"dialog\":" + std::to_string(*dialog_answer) +
+                         ",\"view_exists\":" + (platform.webview_exists(view) ? "true" : "false") +
+                         ",\"destroyed\":" + std::to_string(destroyed - destroyed_before) + "}");
+            });
+      }).detach();
+      return;
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
     } else if (op == "open") {
@@ -385,7 +426,10 @@ int main(int argc, char** argv) {
   });
 
   Callbacks callbacks;
-  callbacks.on_window_destroyed = [&platform](WindowId) { platform.quit(0); };
+  callbacks.on_window_destroyed = [&platform, &main_window, &destroyed](WindowId window) {
+    ++destroyed;
+    if (window == main_window) platform.quit(0);
+  };
   callbacks.on_quit = [&platform] { platform.quit(0); };
   callbacks.on_menu = [](const std::string& id) {
     std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
@@ -409,6 +453,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "smoke: %s\n", win.error().c_str());
     return 1;
   }
+  main_window = *win;
   WebViewSpec view;
   view.label = "main";
   view.url = "https://localhost:" + port + "/smoke/index.html";

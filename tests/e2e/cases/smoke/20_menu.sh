@@ -1,5 +1,5 @@
-# The menu bar as built (the platform prints it when ORVEL_E2E=1).
-e2e_menu="$(sed -n '/^orvel-e2e: menu bar begin$/,/^orvel-e2e: menu bar end$/p' "$STDERR_LOG" | sed '1d;$d')"
+# The first window's menu bar as built (the platform prints it when ORVEL_E2E=1).
+e2e_menu="$(awk '/^orvel-e2e: menu bar end$/ { exit } on { print } /^orvel-e2e: menu bar begin$/ { on = 1 }' "$STDERR_LOG")"
 if [ "$e2e_menu" = "$(cat "$HERE/cases/smoke/menu.expected")" ]; then
   pass menu_bar_as_built
 else

@@ -1,5 +1,6 @@
-# The standard application menu as built (printed by the platform when ORVEL_E2E=1).
-e2e_menu="$(sed -n '/^orvel-e2e: menu bar begin$/,/^orvel-e2e: menu bar end$/p' "$STDERR_LOG" | sed '1d;$d')"
+# The standard application menu as built in the window (printed by the platform when
+# ORVEL_E2E=1; the first one printed).
+e2e_menu="$(awk '/^orvel-e2e: menu bar end$/ { exit } on { print } /^orvel-e2e: menu bar begin$/ { on = 1 }' "$STDERR_LOG")"
 if [ "$e2e_menu" = "$(cat "$HERE/cases/tool/menu.expected")" ]; then
   pass standard_menu_bar
 else
