@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/unit/bridge/bridge_fixture.h"
@@ -211,6 +212,43 @@ TEST_F(BridgeTest, ReplyForAGoneWebViewOrBridgeIsDropped) {
   bridge_.reset();
   std::thread([reply = kept_[1]] { reply.resolve_value(Json(2)); }).join();
   EXPECT_EQ(platform_.run_pending(), 0u);
+}
+
+}  // namespace
+}  // namespace orvel::test
+
+namespace orvel::test {
+namespace {
+
+TEST_F(BridgeTest, RepliesFromManyThreadsEachArriveOnce) {
+  constexpr int kCalls = 200;
+  std::vector<std::shared_ptr<platform::HeadlessSchemeRequest>> requests;
+  for (int i = 0; i < kCalls; ++i) {
+    requests.push_back(post("later", "{}"));
+    message(message_text("later"));
+  }
+  ASSERT_EQ(kept_.size(), 2u * kCalls);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this, t] {
+      for (std::size_t i = static_cast<std::size_t>(t); i < kept_.size(); i += 8)
+        kept_[i].resolve_value(Json(static_cast<int>(i)));
+    });
+  }
+  for (auto& th : threads) th.join();
+  platform_.run_pending();
+  // Calls alternate: scheme request 2k, message 2k+1.
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(requests[i]->finish_count(), 1);
+    EXPECT_EQ(requests[i]->response_text(), std::to_string(2 * i));
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCalls; ++i)
+    expected.push_back(std::string(kRun) + "21, " + std::to_string(2 * i + 1) + ")");
+  std::vector<std::string> got = scripts();
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
