@@ -46,7 +46,7 @@ TEST(RunStepScripts, WebViewGetsThePageScriptsAndButtonEventsTheirScript) {
       EXPECT_EQ(scripts[0], scripts::js::message_shim);
       EXPECT_NE(scripts[2].find("JSON.parse('\"" + key + "\"')"), std::string::npos);
       for (std::size_t i = 0; i < scripts.size(); ++i) {
-        if (i != 2) EXPECT_EQ(scripts[i].find(key), std::string::npos) << i;
+        EXPECT_EQ(scripts[i].find(key) != std::string::npos, i == 2) << i;
       }
       EXPECT_EQ(scripts[7],
                 "(function () { " + std::string(scripts::js::opener_link_clicks) + " })();");
