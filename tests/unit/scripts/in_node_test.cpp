@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(PageScripts, InNode,
                                          "concurrent_replies_by_content_type", "payload_forms",
                                          "fallback_to_messages", "unknown_callback_warns",
                                          "calls_wait_for_ipc", "events_delivery_and_unregister",
-                                         "dialog_print_and_drag", "nav_buttons"));
+                                         "dialog_print_and_drag", "link_clicks", "nav_buttons"));
 
 }  // namespace
 }  // namespace orvel::scripts

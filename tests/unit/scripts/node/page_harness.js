@@ -366,6 +366,50 @@ const cases = {
     assert.strictEqual(fetched[count].url, 'ipc://localhost/plugin%3Awindow%7Cinternal_toggle_maximize');
   },
 
+  async link_clicks() {
+    const bodyListeners = [];
+    window.document.readyState = 'complete';
+    window.document.body = { addEventListener: (type, fn) => bodyListeners.push([type, fn]) };
+    window.location = { origin: 'https://front.example' };
+    run(rendered.page);
+    assert.deepStrictEqual(bodyListeners.map(([type]) => type), ['click']);
+    // A click bubbles from the body to the window.
+    const click = (link, init = {}) => {
+      const event = { target: link, button: 0, defaultPrevented: false, ...init };
+      event.preventDefault = () => { event.defaultPrevented = true; };
+      event.composedPath = () => [link, window.document.body, window.document, window];
+      for (const [, fn] of bodyListeners) fn(event);
+      for (const fn of windowListeners.click || []) fn(event);
+      return event;
+    };
+    const anchor = (href, target = '') => Object.assign(new Element('a'), { href, target });
+    const sent = () => fetched.map((f) => [decodeURIComponent(f.url.slice(16)), JSON.parse(f.init.body)]);
+
+    const blank = anchor('https://other.example/a', '_blank');
+    assert.ok(click(new Element('span', {}, blank)).defaultPrevented);
+    const ctrl = click(anchor('https://other.example/b?q=1#f'), { ctrlKey: true });
+    assert.ok(ctrl.defaultPrevented);
+    click(anchor('https://other.example/c', '_self'), { shiftKey: true });
+    click(anchor('mailto:someone@example.com', '_blank'));
+    // Left alone: a plain click, the page's own origin, another button, meta or alt held,
+    // another scheme.
+    const untouched = [
+      click(anchor('https://other.example/d')),
+      click(anchor('https://front.example/e'), { ctrlKey: true }),
+      click(anchor('https://other.example/f'), { ctrlKey: true, button: 1 }),
+      click(anchor('https://other.example/g'), { ctrlKey: true, metaKey: true }),
+      click(anchor('https://other.example/h'), { ctrlKey: true, altKey: true }),
+      click(anchor('ftp://other.example/i', '_blank')),
+    ];
+    assert.ok(untouched.every((e) => !e.defaultPrevented));
+    assert.deepStrictEqual(sent(), [
+      ['plugin:shell|open', { path: 'https://other.example/a' }],
+      ['plugin:opener|open_url', { url: 'https://other.example/b?q=1#f' }],
+      ['plugin:opener|open_url', { url: 'https://other.example/c' }],
+      ['plugin:shell|open', { path: 'mailto:someone@example.com' }],
+    ]);
+  },
+
   async nav_buttons() {
     const dispatched = [];
     const moves = [];
