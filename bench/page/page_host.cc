@@ -1,0 +1,204 @@
+// The program as the page benchmarks drive it: the program's own start-up (its six plugins, its
+// command handler, its context built on the context thread, the run step) on the system
+// platform, plus what only the benchmarks need. Nothing here is in the shipped program.
+//
+// Added for the page (https://FRONTEND_HOST/tool/index.html, served by bench/page/server.py):
+// - two commands in front of the program's handler, reached through `invoke` like any other
+//   unprefixed name: "bench_sink" takes raw bytes and answers their count; "bench_bytes" takes
+//   {"n": N} and answers N raw bytes;
+// - the baselines, which do nothing but echo: the URL scheme "benchraw" and the script message
+//   handler "benchraw" (answered by evaluating `window.__benchRawReply(<message>)`), both put
+//   straight on WebKit for the program's own web view; and the URL scheme "benchecho",
+//   registered through the program's platform layer, to tell the platform's share from the
+//   bridge's.
+// Both schemes answer POST /echo with the body, POST /sink with the body's length as text, and
+// any /bytes/N with N bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/app_context.h"
+#include "shell/app/builder.h"
+#include "shell/core/fatal.h"
+#include "shell/platform/gtk/gtk_includes.h"
+#include "shell/platform/platform.h"
+#include "shell/plugins/plugins.h"
+#include "src/lib/app.h"
+#include "src/lib/context_thread.h"
+
+namespace {
+
+constexpr std::size_t kMaxBytes = 64u << 20;
+
+// The bytes that every "many bytes" answer copies from, so that the program's command and the
+// baselines do the same work to make an answer.
+const std::vector<std::uint8_t>& payload() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> b(kMaxBytes);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
+    return b;
+  }();
+  return bytes;
+}
+
+// The byte count asked for by ".../bytes/N", or nothing.
+std::optional<std::size_t> bytes_asked(std::string_view uri) {
+  const auto at = uri.find("/bytes/");
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t n = std::strtoull(std::string(uri.substr(at + 7)).c_str(), nullptr, 10);
+  return n <= kMaxBytes ? std::optional<std::size_t>(n) : std::nullopt;
+}
+
+bool bench_commands(orvel::CommandCall call, orvel::CommandReply reply) {
+  if (call.command == "bench_sink") {
+    const auto* bytes = std::get_if<orvel::Bytes>(&call.body);
+    reply.resolve_value(orvel::Json(bytes != nullptr ? bytes->size() : 0));
+    return true;
+  }
+  if (call.command == "bench_bytes") {
+    const auto* args = std::get_if<orvel::Json>(&call.body);
+    std::size_t n = 0;
+    if (args != nullptr && args->contains("n")) n = args->at("n").get<std::size_t>();
+    n = std::min(n, kMaxBytes);
+    reply.resolve_bytes(orvel::Bytes(payload().begin(), payload().begin() + n));
+    return true;
+  }
+  return orvel_app::command_dispatch(std::move(call), std::move(reply));
+}
+
+// ---- the baselines, straight on WebKit --------------------------------------------------------
+
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  std::size_t filled = 0;
+  std::size_t chunk = 64 * 1024;
+  for (;;) {
+    body.resize(filled + chunk);
+    gsize count = 0;
+    if (!g_input_stream_read_all(stream, body.data() + filled, chunk, &count, nullptr, nullptr))
+      count = 0;
+    filled += count;
+    if (count < chunk) break;
+    chunk = filled;
+  }
+  body.resize(filled);
+  g_object_unref(stream);
+  return body;
+}
+
+void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  GBytes* answer = nullptr;
+  if (const auto n = bytes_asked(uri)) {
+    answer = g_bytes_new(payload().data(), *n);
+  } else {
+    auto* body = new std::vector<std::uint8_t>(read_body(request));
+    if (uri.find("/sink") != std::string_view::npos) {
+      const std::string count = std::to_string(body->size());
+      delete body;
+      answer = g_bytes_new(count.data(), count.size());
+    } else {
+      answer = g_bytes_new_with_free_func(
+          body->data(), body->size(),
+          [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
+    }
+  }
+  const auto size = static_cast<gint64>(g_bytes_get_size(answer));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(answer);
+  g_bytes_unref(answer);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "application/octet-stream");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  char* text = jsc_value_to_string(value);
+  std::string script = "window.__benchRawReply(";
+  script += text;
+  script += ")";
+  g_free(text);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+// The first load of a web view: the moment to put the raw baselines on it. The page waits
+// until they are there.
+gboolean on_load_changed(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&params[0]));
+  if (g_object_get_data(G_OBJECT(view), "bench-raw") != nullptr) return TRUE;
+  g_object_set_data(G_OBJECT(view), "bench-raw", GINT_TO_POINTER(1));
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  webkit_web_context_register_uri_scheme(context, "benchraw", on_raw_scheme, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "benchraw");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "benchraw");
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, "benchraw");
+  g_signal_connect(content, "script-message-received::benchraw", G_CALLBACK(on_raw_message), view);
+  return TRUE;
+}
+
+// ---- the baseline through the platform layer ------------------------------------------------
+
+void on_platform_scheme(std::shared_ptr<orvel::platform::SchemeRequest> request) {
+  orvel::platform::HeaderList headers = {{"Content-Type", "application/octet-stream"},
+                                         {"Access-Control-Allow-Origin", "*"}};
+  if (const auto n = bytes_asked(request->uri())) {
+    request->finish(200, std::move(headers),
+                    std::vector<std::uint8_t>(payload().begin(), payload().begin() + *n));
+    return;
+  }
+  auto body = request->take_body();
+  if (request->uri().find("/sink") != std::string::npos) {
+    const std::string count = std::to_string(body.size());
+    body.assign(count.begin(), count.end());
+  }
+  request->finish(200, std::move(headers), std::move(body));
+}
+
+}  // namespace
+
+int main() {
+  orvel::set_thread_name("main");
+  payload();
+  auto builder = orvel::ShellBuilder::create();
+  if (!builder) orvel::panic("launch key: " + builder.error());
+  builder->add_plugin(orvel::create_clipboard_plugin());
+  builder->add_plugin(orvel::create_shell_plugin());
+  builder->add_plugin(orvel::create_fs_plugin());
+  builder->add_plugin(orvel::create_http_plugin());
+  builder->add_plugin(orvel::create_dialog_plugin());
+  builder->add_plugin(orvel::create_opener_plugin(true));
+  builder->set_command_handler(bench_commands);
+  if (!orvel_app::kFrontendTestCertificate.empty())
+    builder->trust_frontend_certificate(std::string(orvel_app::kFrontendTestCertificate));
+  auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,
+                                                  std::source_location::current());
+  if (!context) return 101;
+
+  auto platform = orvel::platform::create_system_platform();
+  if (!platform) orvel::panic("platform: " + platform.error());
+  (*platform)->register_scheme("benchecho", true, on_platform_scheme);
+  g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0,
+                             on_load_changed, nullptr, nullptr);
+
+  auto result = orvel::ShellBuilder::run_on(**platform, std::move(*builder), std::move(*context));
+  if (!result) orvel::panic("run: " + result.error().debug);
+  return 0;
+}

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of a built bench tree and prints one Markdown table.
+
+    run.py --build DIR --port PORT [--quick] [--out FILE]
+
+Must run under an X server (run.sh starts Xvfb). Every figure is a median over repeated runs,
+held against a baseline measured in the same run; the ratio is program / baseline for times
+and memory, and program / baseline for throughputs (higher is better there).
+
+1. start-up and memory: the program ("沃恩剪映小助手" built for https://localhost:PORT) and
+   bench_minimal_webview, started in turn; start-up is the wall-clock time from just before the
+   process is started to the page's first script; memory is the peak resident size (VmHWM) of
+   the process, and of the process with its web and network processes, once the page has been
+   idle for a second.
+2. page round trips and large bodies: bench_page_host with pages/bench.js.
+3. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers) and the
+   download benchmark, when they were built.
+"""
+
+import argparse
+import json
+import os
+import queue
+import signal
+import ssl
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "page", "pages")
+REPORTS = queue.Queue()
+MODE = {"mode": "startup"}
+
+
+class Handler(SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=PAGES, **kwargs)
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def answer(self, status, body=b"", content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/mode":
+            return self.answer(200, json.dumps(MODE).encode())
+        return super().do_GET()
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        if self.path == "/report":
+            REPORTS.put((time.time(), json.loads(body)))
+            return self.answer(204)
+        return self.answer(404)
+
+
+def serve(port, cert, key):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    httpd = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    httpd.daemon_threads = True
+    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+
+
+def drain():
+    while not REPORTS.empty():
+        REPORTS.get_nowait()
+
+
+def wait_report(kind, deadline, proc):
+    while time.time() < deadline:
+        try:
+            _, record = REPORTS.get(timeout=0.05)
+        except queue.Empty:
+            if proc.poll() is not None:
+                raise RuntimeError("%s ended with status %s" % (proc.args[0], proc.returncode))
+            continue
+        if record.get("kind") == "error":
+            raise RuntimeError("page: " + record.get("text", ""))
+        if record.get("kind") == kind:
+            return record
+        yield_record(record)
+    raise RuntimeError("no %s report within the time limit" % kind)
+
+
+COLLECTED = []
+
+
+def yield_record(record):
+    COLLECTED.append(record)
+
+
+def start(argv):
+    env = dict(os.environ, GSETTINGS_BACKEND="memory")
+    return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            start_new_session=True)
+
+
+def stop(proc):
+    """Ends the process group this script started for proc (the program and its web
+    processes), and waits for the program."""
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+
+
+def peak_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        for c in children.get(p, []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def startup_and_memory(programs, runs, idle):
+    """programs: {name: argv}. Returns {name: {"startup_ms": [...], "rss_mib": [...],
+    "tree_mib": [...]}}."""
+    MODE.clear()
+    MODE["mode"] = "startup"
+    out = {name: {"startup_ms": [], "rss_mib": [], "tree_mib": []} for name in programs}
+    names = list(programs)
+    for run in range(runs):
+        for name in names if run % 2 == 0 else names[::-1]:
+            drain()
+            t0 = time.time()
+            proc = start(programs[name])
+            try:
+                record = wait_report("first_script", time.time() + 30, proc)
+                out[name]["startup_ms"].append(record["t"] - t0 * 1000)
+                time.sleep(idle)
+                own = peak_kib(proc.pid)
+                tree = own + sum(peak_kib(p) for p in descendants(proc.pid))
+                out[name]["rss_mib"].append(own / 1024)
+                out[name]["tree_mib"].append(tree / 1024)
+            finally:
+                stop(proc)
+    return out
+
+
+def page_suite(argv, config, timeout):
+    MODE.clear()
+    MODE.update(config)
+    MODE["mode"] = "bridge"
+    drain()
+    COLLECTED.clear()
+    proc = start(argv)
+    try:
+        wait_report("done", time.time() + timeout, proc)
+    finally:
+        stop(proc)
+    return [r for r in COLLECTED if r.get("kind") == "result"]
+
+
+def google_benchmark(path, filt=None, reps=5, min_time=0.05):
+    argv = [path, "--benchmark_format=json", "--benchmark_repetitions=%d" % reps,
+            "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%g" % min_time]
+    if filt:
+        argv.append("--benchmark_filter=" + filt)
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=600)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (path, result.stderr[-500:]))
+    data = json.loads(result.stdout)
+    rows = []
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+            rows.append((b["run_name"], b["real_time"] * scale))
+    return rows
+
+
+def fmt_ns(ns):
+    if ns < 1e3:
+        return "%.0f ns" % ns
+    if ns < 1e6:
+        return "%.2f µs" % (ns / 1e3)
+    return "%.2f ms" % (ns / 1e6)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run)")
+    ap.add_argument("--out")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    cert = os.path.join(build, "cert", "e2e-cert.pem")
+    serve(args.port, cert, os.path.join(build, "cert", "e2e-key.pem"))
+    url = "https://localhost:%d/tool/index.html" % args.port
+    program = os.path.join(build, "沃恩剪映小助手")
+    host = os.path.join(build, "bench", "page", "bench_page_host")
+    minimal = os.path.join(build, "bench", "page", "bench_minimal_webview")
+
+    rows = []  # (measure, program, baseline, ratio, goal, verdict)
+
+    def row(measure, prog, base, ratio, goal="", met=None):
+        verdict = "" if met is None else ("met" if met else "**missed**")
+        rows.append((measure, prog, base, ratio, goal, verdict))
+        print("  " + " | ".join(str(x) for x in rows[-1]), file=sys.stderr, flush=True)
+
+    med = statistics.median
+    started = time.time()
+
+    # 1. start-up and memory
+    runs = 3 if args.quick else 9
+    print("start-up and memory, %d runs each..." % runs, file=sys.stderr, flush=True)
+    sm = startup_and_memory({"program": [program], "minimal": [minimal, url, cert]}, runs, 1.0)
+    p, b = med(sm["program"]["startup_ms"]), med(sm["minimal"]["startup_ms"])
+    row("start-up: process start to the page's first script", "%.0f ms" % p, "%.0f ms" % b,
+        "%.2fx" % (p / b), "≤ 1.10x", p / b <= 1.10)
+    for key, label in (("rss_mib", "peak RSS, idle on the page: the process"),
+                       ("tree_mib", "peak RSS, idle on the page: with its web processes")):
+        p, b = med(sm["program"][key]), med(sm["minimal"][key])
+        row("memory: " + label, "%.0f MiB" % p, "%.0f MiB" % b, "%.2fx" % (p / b))
+
+    # 2. the page suite
+    config = {"rounds": 3 if args.quick else 7, "seq": 500 if args.quick else 2000,
+              "warm": 200, "conc": 200, "sizes": [10, 64]}
+    print("page round trips and large bodies (%d rounds)..." % config["rounds"],
+          file=sys.stderr, flush=True)
+    for r in page_suite([host], config, 400):
+        s = r["samples"]
+        p, b = med(s["program"]), med(s["baseline"])
+        if r["unit"] == "ms/call":
+            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, "%.2fx" % (p / b), "≤ 1.15x",
+                p / b <= 1.15)
+            if "platform_echo" in s:
+                e = med(s["platform_echo"])
+                row("  (same, echo through the platform layer)", "%.3f ms" % e, "%.3f ms" % b,
+                    "%.2fx" % (e / b))
+        else:
+            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
+                p / b >= 0.85)
+            if "platform_echo" in s:
+                e = med(s["platform_echo"])
+                row("  (same, echo through the platform layer)", "%.0f MiB/s" % e,
+                    "%.0f MiB/s" % b, "%.2fx" % (e / b))
+
+    # 3. Google Benchmark programs
+    reps = 3 if args.quick else 5
+    percall = os.path.join(build, "bench", "percall", "bench_percall")
+    if os.path.exists(percall):
+        print("per-call bridge cost...", file=sys.stderr, flush=True)
+        for name, ns in google_benchmark(percall, reps=reps):
+            row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
+                "< 1 µs", ns < 1000)
+    for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
+                       ("glob/bench_glob", "glob"), ("bridge/bridge_bench", "bridge")):
+        path = os.path.join(build, "bench", rel)
+        if not os.path.exists(path):
+            continue
+        print("%s benchmarks..." % label, file=sys.stderr, flush=True)
+        try:
+            for name, ns in google_benchmark(path, reps=3, min_time=0.02):
+                row(label + ": " + name, fmt_ns(ns), "", "")
+        except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
+            row(label + ": did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
+    download = os.path.join(build, "bench", "download", "download_bench")
+    if os.path.exists(download):
+        print("download benchmark...", file=sys.stderr, flush=True)
+        result = subprocess.run([download, "64", "3"], capture_output=True, text=True,
+                                timeout=300)
+        for line in result.stdout.strip().splitlines():
+            row("download: " + line.strip(), "", "", "")
+
+    lines = ["| measure | program | baseline | ratio | goal | |", "|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    table = "\n".join(lines)
+    print(table)
+    print("\n(%d cores, %s, %.0f s)" % (os.cpu_count(), time.strftime("%Y-%m-%d %H:%M UTC",
+                                                                        time.gmtime()),
+                                         time.time() - started))
+    if args.out:
+        with open(args.out, "w", encoding="utf-8") as f:
+            f.write(table + "\n")
+
+
+if __name__ == "__main__":
+    main()
