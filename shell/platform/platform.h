@@ -26,7 +26,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 enum class MenuAction {
   None,
-  Custom,  // reported through MenuSpec::on_activate with the item's id
+  Custom,  // reported through Callbacks::on_menu with the item's id
   About,
   Services,
   Hide,
@@ -217,7 +217,8 @@ struct Callbacks {
   std::function<void(WindowId)> on_window_destroyed;
   std::function<void()> on_quit;  // Quit from the menu: exit handling, then the loop stops
   std::function<void(const std::string& id)> on_menu;
-  // Buttons 3 and 4 of the mouse (back and forward); pressed=false on release.
+  // Buttons 3 and 4 of the mouse (back and forward); pressed=false on release. With neither
+  // callback set the platform goes back or forward itself on release.
   std::function<void(WebViewId, int button, bool pressed, double x, double y)> on_nav_button;
   // The same event with the held buttons, click count and modifier keys; both are called
   // when both are set.
@@ -231,6 +232,8 @@ class Platform {
   // Registers a URL scheme for every web view created afterwards. Secure schemes are
   // reachable from https pages.
   virtual void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) = 0;
+  // Pages post to the handler "ipc" by calling window.__orvel_ipc_post__(text), a function
+  // that every frame has (gtk/webext/ipc_extension.cc); the platform tells which frame called.
   virtual void register_message_handler(const std::string& name, MessageHandler handler) = 0;
   // Accepts one PEM certificate for one host (test builds only).
   virtual void allow_tls_certificate(const std::string& pem_path, const std::string& host) = 0;
@@ -239,6 +242,8 @@ class Platform {
                                              const std::string& host) = 0;
   virtual void set_callbacks(Callbacks callbacks) = 0;
 
+  // A visible window shows once the current main-loop turn is over, with the web views
+  // created in that turn: it opens at its full size.
   virtual Expected<WindowId> create_window(const WindowSpec& spec) = 0;
   virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) = 0;
   virtual void close_window(WindowId window) = 0;    // raises the close request
@@ -292,7 +297,8 @@ class Platform {
   virtual void post_to_main(std::function<void()> fn) = 0;
 };
 
-// The real platform for this system (GTK + WebKitGTK). Fails when no display can be opened.
+// The real platform for this system (GTK + WebKitGTK). Fails when no display can be opened or
+// the web-process extension (orvel-webext/ beside the executable) is missing.
 Expected<std::unique_ptr<Platform>> create_system_platform();
 
 }  // namespace orvel::platform
