@@ -4,6 +4,9 @@
 // the end of the process.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,12 +32,40 @@ class Body {
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
  private:
+  friend class Prefault;
   void release() noexcept;
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   bool mapped_ = false;  // from mmap rather than malloc
+};
+
+// Faults a body's reserved block in on a helper thread while the caller fills it, so that the
+// kernel clears those pages beside the network receive rather than in its path. The helper
+// keeps at most a window ahead of the bytes received, so an announced length that never
+// arrives does not commit memory. The block must not be moved (grown) until join(). Does
+// nothing for small blocks or where the system cannot.
+class Prefault {
+ public:
+  explicit Prefault(const Body& body) noexcept;
+  ~Prefault() { join(); }
+  Prefault(const Prefault&) = delete;
+  Prefault& operator=(const Prefault&) = delete;
+
+  // The writer's progress: bytes filled so far.
+  void advance(std::size_t filled) noexcept;
+  void join() noexcept;
+
+ private:
+  static void* run(void* self) noexcept;
+
+  std::uint8_t* start_ = nullptr;
+  std::size_t size_ = 0;
+  std::atomic<std::size_t> filled_{0};
+  std::atomic<bool> stop_{false};
+  pthread_t thread_{};
+  bool running_ = false;
 };
 
 }  // namespace orvel::http

@@ -1,10 +1,7 @@
 #include "shell/support/http/transfer.h"
 
 #include <algorithm>
-#include <sys/mman.h>
-
 #include <cstring>
-#include <thread>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -240,7 +237,12 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
   std::size_t len = size * n;
   auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
   if (t->sink_) {
-    if (t->sink_->append(bytes, len)) return len;
+    // More than the announced length: the block grows, so the helper must be done with it.
+    if (len > t->sink_->capacity() - t->sink_->size() && t->prefault_) t->prefault_->join();
+    if (t->sink_->append(bytes, len)) {
+      if (t->prefault_) t->prefault_->advance(t->sink_->size());
+      return len;
+    }
     t->out_of_memory_ = true;
     t->wanted_ = t->sink_->size() + len;
     return 0;  // ends the transfer with a write error
@@ -354,17 +356,13 @@ Expected<Body, HttpError> Transfer::collect_body() {
                                 "cannot reserve " + std::to_string(want) + " bytes"});
   }
   Bytes().swap(pending_);
-  std::thread populate;
-  if (body.capacity() >= (std::size_t{8} << 20)) {
-    populate = std::thread([p = const_cast<std::uint8_t*>(body.data()), n = body.capacity()] {
-      madvise(p, n, 23 /* MADV_POPULATE_WRITE */);
-    });
-  }
+  Prefault prefault(body);
+  prefault_ = &prefault;
   sink_ = &body;
   resume();
   bool done = drive([] { return false; });
-  if (populate.joinable()) populate.join();
   sink_ = nullptr;
+  prefault_ = nullptr;
   if (!done) return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
   auto end = body_end();
   if (!end) return unexpected(std::move(end).error());

@@ -80,6 +80,7 @@ class Transfer {
   // Body.
   Bytes pending_;
   Body* sink_ = nullptr;  // set while collecting the whole body
+  Prefault* prefault_ = nullptr;
   bool paused_ = false;
   bool out_of_memory_ = false;
   std::size_t wanted_ = 0;  // the size that could not be had

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +77,31 @@ TEST_F(ClientTest, ResponseHeadStatusHeadersAndLength) {
   ASSERT_TRUE(body);
   ASSERT_EQ(body->size(), 1234u);
   for (std::size_t i = 0; i < body->size(); ++i) ASSERT_EQ(body->data()[i], i % 251) << i;
+}
+
+TEST_F(ClientTest, LargeBodyArrivesWholeIntoItsReservedBlock) {
+  const std::size_t n = 40'000'000;  // large enough for the block to be faulted in ahead
+  auto client = HttpClient::create();
+  auto resp = client->get(server().url("/bytes/" + std::to_string(n))).send();
+  ASSERT_TRUE(resp);
+  auto body = resp->collect_body();
+  ASSERT_TRUE(body);
+  ASSERT_EQ(body->size(), n);
+  EXPECT_LT(body->capacity() - n, std::size_t{2} << 20);  // reserved once, not doubled
+  for (std::size_t i = 0; i < n; i += 4093) ASSERT_EQ(body->data()[i], i % 251) << i;
+  EXPECT_EQ(body->data()[n - 1], (n - 1) % 251);
+}
+
+TEST_F(ClientTest, AnnouncedLengthThatNeverArrivesCommitsNoMemory) {
+  auto client = HttpClient::create();
+  auto resp = client->get(server().url("/short?announce=4000000000&send=60")).send();
+  ASSERT_TRUE(resp);
+  auto body = resp->collect_body();
+  ASSERT_TRUE(body) << body.error().to_string();
+  EXPECT_EQ(body->size(), 60u);  // the caller compares it with the announced length
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1'000'000);  // KiB: far below the 4 GB announced
 }
 
 TEST_F(ClientTest, BodyIsNotDecoded) {
