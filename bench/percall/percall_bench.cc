@@ -1,0 +1,97 @@
+// One call through CommandBridge::handle_call on the headless platform, with the program's own
+// access tables and command handler: classification of the caller, the launch key, the access
+// check and routing, up to the answer handed to the transport (which here only counts it). Each
+// iteration also builds the parsed call, as a transport would.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+#include "shell/app/shell.h"
+#include "shell/bridge/command_bridge.h"
+#include "shell/platform/headless/headless_platform.h"
+#include "src/lib/app.h"
+
+namespace {
+
+using namespace orvel;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+constexpr const char* kFrontend = "https://localhost:18643/tool/index.html";
+
+// The shell with the program's handler, a stand-in "fs" plugin that answers at once, and the
+// window "main" with its web view.
+struct Bench {
+  Bench() {
+    AppContext context;
+    context.settings.frontend.releaseAddress = Url::parse(kFrontend).value();
+    context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+    shell = std::make_unique<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
+                                    orvel_app::command_dispatch);
+    auto fs = make_plugin("fs");
+    fs->handle = [](CommandCall, CommandReply reply) {
+      reply.resolve_value(Json(nullptr));
+      return true;
+    };
+    shell->add_plugin(std::move(fs));
+    bridge = CommandBridge::install(*shell);
+    platform::WindowSpec ws;
+    ws.label = "main";
+    const auto window = platform.create_window(ws).value();
+    shell->add_window({window, "main"});
+    platform::WebViewSpec vs;
+    vs.label = "main";
+    view = platform.create_webview(window, vs).value();
+    shell->add_webview({view, "main", "main", window});
+  }
+
+  void run(benchmark::State& state, const std::string& command, const std::string& origin) {
+    const auto from = Url::parse(origin).value();
+    benchmark::IterationCount answers = 0;
+    const Responder responder = [&answers](const CallerView&, std::string_view, Answer, CallbackId,
+                                           CallbackId) { ++answers; };
+    for (auto _ : state) {
+      bridge::ParsedCall call;
+      call.command = command;
+      call.body = Json::object();
+      call.ok = 1;
+      call.err = 2;
+      call.launch_key = kKey;
+      call.caller = from;
+      bridge->handle_call(std::move(call), view, responder);
+    }
+    if (answers != state.iterations()) state.SkipWithError("a call was not answered");
+  }
+
+  platform::HeadlessPlatform platform;
+  std::unique_ptr<Shell> shell;
+  std::shared_ptr<CommandBridge> bridge;
+  WebViewId view = 0;
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+void BM_GrantedPluginKey(benchmark::State& state) {
+  bench().run(state, "plugin:fs|read_file", kFrontend);
+}
+BENCHMARK(BM_GrantedPluginKey);
+
+void BM_RefusedPluginKey(benchmark::State& state) {
+  bench().run(state, "plugin:fs|open", kFrontend);
+}
+BENCHMARK(BM_RefusedPluginKey);
+
+void BM_RemoteCallerRefused(benchmark::State& state) {
+  bench().run(state, "plugin:fs|read_file", "https://elsewhere.test/page.html");
+}
+BENCHMARK(BM_RemoteCallerRefused);
+
+void BM_GetVersion(benchmark::State& state) { bench().run(state, "get_version", kFrontend); }
+BENCHMARK(BM_GetVersion);
+
+}  // namespace
