@@ -1,8 +1,9 @@
 // The command bridge as the page meets it: answers and refusals on both transports, calls with
 // a wrong launch key, and calls from a cross-origin frame. The last case switches this document
-// to the message transport for good: case files after this one run on it. Once the suite has reported its
-// end, the window goes on to a page of the second origin (pages/remote/bridge_remote.html),
-// which reports its own case; cases/tool/95_bridge.sh waits for it.
+// to the message transport for good: case files after this one run on it. Once the suite has
+// reported its end, the window goes on to a page of the second origin
+// (pages/remote/bridge_remote.html), which reports its own case; cases/tool/95_bridge.sh waits
+// for it.
 (function () {
   const internals = window.__ORVEL_INTERNALS__;
   const WRONG_KEY = "wrongkeywrongkeywron";
