@@ -46,9 +46,10 @@ std::string_view trim(std::string_view s) {
 }
 }  // namespace
 
-platform::MenuSpec default_menu(std::string_view app_name) {
+platform::MenuSpec default_menu(std::string_view app_name, std::string_view version) {
   const std::string name(trim(app_name));
   platform::MenuSpec spec;
+  spec.about = {name, std::string(version)};
   spec.menus.push_back(submenu("", name,
                                {
                                    item("About " + name, "", MenuAction::About),

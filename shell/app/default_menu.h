@@ -11,7 +11,7 @@ inline constexpr std::string_view kWindowMenuId = "__orvel_window_menu__";
 inline constexpr std::string_view kHelpMenuId = "__orvel_help_menu__";
 
 // app_name: the application's name as the system reports it (surrounding white space is
-// trimmed).
-platform::MenuSpec default_menu(std::string_view app_name);
+// trimmed); the About item shows it with the version.
+platform::MenuSpec default_menu(std::string_view app_name, std::string_view version);
 
 }  // namespace orvel

@@ -121,7 +121,8 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   platform.set_callbacks(std::move(callbacks));
 
   if (builder.default_menu_)
-    platform.set_menu_bar(orvel::default_menu(shell.context().identity.name));
+    platform.set_menu_bar(orvel::default_menu(shell.context().identity.name,
+                                              shell.context().identity.version.to_string()));
 
   platform.post_to_main([&] { create_windows(shell); });
   platform.run();

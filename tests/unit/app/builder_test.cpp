@@ -58,7 +58,9 @@ TEST(ShellBuilder, FreshHandlerDeclinesAndIsReplaced) {
 }
 
 TEST(DefaultMenu, MenusItemsAndAccelerators) {
-  auto menu = default_menu("  沃恩剪映小助手 ");
+  auto menu = default_menu("  沃恩剪映小助手 ", "1.0.0");
+  EXPECT_EQ(menu.about.name, "沃恩剪映小助手");
+  EXPECT_EQ(menu.about.version, "1.0.0");
   std::vector<std::string> titles;
   for (const auto& m : menu.menus) titles.push_back(m.text);
   EXPECT_EQ(titles,
