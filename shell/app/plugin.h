@@ -21,8 +21,8 @@ struct Plugin {
   std::function<Status<>(Shell&)> initialize;
   // Takes a call whose `command` is the part of the key after "|". Main thread.
   CommandHandler handle;
-  // Scripts injected into every page after the shell's own, in registry order.
-  std::vector<std::string> page_scripts;
+  // Whether the plugin's page script (if its name has one) joins every page, in registry order.
+  bool page_script = true;
   // Called once from the shell's exit handling, on the main thread.
   std::function<void()> on_exit;
 };

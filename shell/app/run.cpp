@@ -88,7 +88,8 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   // The page scripts, rendered once per process: the bridge's own, then those of the plugins
   // in registry order.
   std::vector<std::string> registry;
-  for (const auto& p : shell.plugins()) registry.push_back(p->name);
+  for (const auto& p : shell.plugins())
+    if (p->page_script) registry.push_back(p->name);
   auto transport = scripts::render_transport(shell.launch_key());
   if (!transport)
     return unexpected(ShellError{"Setup(PageScripts(\"" + transport.error() + "\"))"});
@@ -96,8 +97,6 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   if (!page_scripts)
     return unexpected(ShellError{"Setup(PageScripts(\"" + page_scripts.error() + "\"))"});
   shell.page_scripts() = std::move(*page_scripts);
-  for (const auto& p : shell.plugins())
-    for (const auto& script : p->page_scripts) shell.page_scripts().push_back(script);
 
   if (builder.test_certificate_ && shell.app_address()) {
     auto st = platform.allow_tls_certificate_pem(*builder.test_certificate_,

@@ -4,7 +4,7 @@ namespace orvel {
 
 PluginPtr create_opener_plugin(bool intercept_link_clicks) {
   auto plugin = make_plugin("opener");
-  (void)intercept_link_clicks;  // the link-click script joins with the page scripts
+  plugin->page_script = intercept_link_clicks;  // the link-click script
   return plugin;
 }
 

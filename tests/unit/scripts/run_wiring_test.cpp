@@ -2,6 +2,8 @@
 // events into the button script, on the headless platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/app/builder.h"
 #include "shell/platform/headless/headless_platform.h"
 #include "shell/plugins/plugins.h"
@@ -72,6 +74,31 @@ TEST(RunStepScripts, WebViewGetsThePageScriptsAndButtonEventsTheirScript) {
   });
   ASSERT_TRUE(ShellBuilder::run_on(platform, std::move(*builder), test_context()));
   EXPECT_TRUE(checked);
+}
+
+TEST(RunStepScripts, OpenerWithoutLinkInterceptionAddsNoScript) {
+  HeadlessPlatform platform;
+  auto builder = ShellBuilder::create();
+  ASSERT_TRUE(builder);
+  builder->add_plugin(create_shell_plugin()).add_plugin(create_opener_plugin(false));
+  std::size_t count = 0;
+  bool opener_script = true;
+  platform.post_to_main([&] {
+    platform.post_to_main([&] {
+      if (platform.windows().size() != 1u) return platform.quit(1);
+      const auto& [window, record] = *platform.windows().begin();
+      const auto& scripts = platform.webview(record.webviews.at(0))->spec.user_scripts;
+      count = scripts.size();
+      const std::string opener =
+          "(function () { " + std::string(scripts::js::opener_link_clicks) + " })();";
+      opener_script = std::find(scripts.begin(), scripts.end(), opener) != scripts.end();
+      platform.close_window(window);
+    });
+  });
+  ASSERT_TRUE(ShellBuilder::run_on(platform, std::move(*builder), test_context()));
+  // Five of the bridge; shell, path, event, window and webview; no opener.
+  EXPECT_EQ(count, 10u);
+  EXPECT_FALSE(opener_script);
 }
 
 }  // namespace
