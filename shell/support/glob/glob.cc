@@ -3,6 +3,8 @@
 #include <array>
 #include <bit>
 
+#include "shell/support/base/utf8.h"
+
 namespace orvel {
 namespace {
 
@@ -11,37 +13,7 @@ constexpr std::uint32_t kInvalidBase = 0x110000;  // invalid byte b decodes to k
 // Decodes one code point at s[i] and advances i; an invalid byte stands for itself.
 std::uint32_t decode(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  std::size_t len = 0;
-  std::uint32_t cp = 0, min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  }
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return kInvalidBase + b0;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kInvalidBase + b0;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kInvalidBase + b0;
-  }
-  i += len;
-  return cp;
+  return decode_utf8(s, i).value_or(kInvalidBase + b0);
 }
 
 constexpr std::uint32_t ascii_lower(std::uint32_t c) {
