@@ -213,6 +213,11 @@ def google_benchmark(path, filt=None, reps=5, min_time=0.05):
     return rows
 
 
+# Variants of a page measure that show where a difference goes, in place of the program.
+VARIANTS = (("platform_echo", "echo through the program's platform layer"),
+            ("headers_echo", "raw echo with the scheme transport's headers, read as JSON"))
+
+
 def fmt_ns(ns):
     if ns < 1e3:
         return "%.0f ns" % ns
@@ -260,7 +265,7 @@ def main():
 
     # 2. the page suite
     config = {"rounds": 3 if args.quick else 7, "seq": 500 if args.quick else 2000,
-              "warm": 200, "conc": 200, "sizes": [10, 64]}
+              "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64]}
     print("page round trips and large bodies (%d rounds)..." % config["rounds"],
           file=sys.stderr, flush=True)
     for r in page_suite([host], config, 400):
@@ -269,17 +274,18 @@ def main():
         if r["unit"] == "ms/call":
             row(r["name"], "%.3f ms" % p, "%.3f ms" % b, "%.2fx" % (p / b), "≤ 1.15x",
                 p / b <= 1.15)
-            if "platform_echo" in s:
-                e = med(s["platform_echo"])
-                row("  (same, echo through the platform layer)", "%.3f ms" % e, "%.3f ms" % b,
-                    "%.2fx" % (e / b))
+            for variant, label in VARIANTS:
+                if variant in s:
+                    e = med(s[variant])
+                    row("  (" + label + ")", "%.3f ms" % e, "%.3f ms" % b, "%.2fx" % (e / b))
         else:
             row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
                 p / b >= 0.85)
-            if "platform_echo" in s:
-                e = med(s["platform_echo"])
-                row("  (same, echo through the platform layer)", "%.0f MiB/s" % e,
-                    "%.0f MiB/s" % b, "%.2fx" % (e / b))
+            for variant, label in VARIANTS:
+                if variant in s:
+                    e = med(s[variant])
+                    row("  (" + label + ")", "%.0f MiB/s" % e, "%.0f MiB/s" % b,
+                        "%.2fx" % (e / b))
 
     # 3. Google Benchmark programs
     reps = 3 if args.quick else 5

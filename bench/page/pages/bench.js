@@ -3,7 +3,10 @@
 // the bare echoes of bench/page/page_host.cc and reports each measure as
 // {"kind": "result", "name", "unit", "samples": {variant: [one number per round]}}, then
 // {"kind": "done"}. Variants of one measure run in turn within a round, in an order that
-// alternates between rounds. performance.now() is only good to 1 ms here, so every sample
+// alternates between rounds. Besides the program and its baseline, some measures carry
+// variants that tell where the difference goes: "platform_echo" (the echo through the
+// program's platform layer) and "headers_echo" (the raw echo sent with the scheme transport's
+// request headers and read as JSON). performance.now() is only good to 1 ms here, so every sample
 // times a whole loop.
 (async function () {
   const report = (record) =>
@@ -36,6 +39,17 @@
     const schemeEcho = (scheme) => () =>
       fetch(scheme + "://localhost/echo", { method: "POST", body: "{}" }).then((r) => r.text());
     const invokeVersion = () => internals.invoke("get_version");
+    // The raw echo with the request the scheme transport sends: its headers, a JSON body, and
+    // the answer read as JSON.
+    const transportHeaders = {
+      "Content-Type": "application/json",
+      "Orvel-Callback": "1",
+      "Orvel-Error": "2",
+      "Orvel-Invoke-Key": "0123456789abcdefghij",
+    };
+    const headersEcho = () =>
+      fetch("benchraw://localhost/echo", { method: "POST", body: "{}", headers: transportHeaders })
+        .then((r) => r.json());
 
     // Per-call milliseconds of n calls one after the other, or of n calls all started at once.
     async function sequential(call, n) {
@@ -43,19 +57,23 @@
       for (let i = 0; i < n; i++) await call();
       return (performance.now() - t0) / n;
     }
+    // Batches of n concurrent calls, one batch after the other, for a total of config.seq.
     async function concurrent(call, n) {
+      const batches = Math.max(1, Math.round(config.seq / n));
       const t0 = performance.now();
-      const all = [];
-      for (let i = 0; i < n; i++) all.push(call());
-      await Promise.all(all);
-      return (performance.now() - t0) / n;
+      for (let b = 0; b < batches; b++) {
+        const all = [];
+        for (let i = 0; i < n; i++) all.push(call());
+        await Promise.all(all);
+      }
+      return (performance.now() - t0) / (n * batches);
     }
     // One measure: each variant once per round; `run(variant)` gives one sample.
-    async function measure(name, unit, variants, run) {
+    async function measure(name, unit, variants, run, rounds = config.rounds) {
       const samples = {};
       const names = Object.keys(variants);
       for (const v of names) samples[v] = [];
-      for (let round = 0; round < config.rounds; round++) {
+      for (let round = 0; round < rounds; round++) {
         const order = round % 2 ? names.slice().reverse() : names;
         for (const v of order) samples[v].push(await run(variants[v]));
       }
@@ -69,6 +87,7 @@
     await check("get_version", await invokeVersion(), "1.0.0");
     await check("raw scheme", await schemeEcho("benchraw")(), "{}");
     await check("platform scheme", await schemeEcho("benchecho")(), "{}");
+    await check("raw scheme, transport headers", JSON.stringify(await headersEcho()), "{}");
     await check("raw message", await rawMessage("1.0.0"), "1.0.0");
 
     // ---- small calls on the scheme transport
@@ -76,6 +95,7 @@
       program: invokeVersion,
       baseline: schemeEcho("benchraw"),
       platform_echo: schemeEcho("benchecho"),
+      headers_echo: headersEcho,
     };
     for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
     await measure("scheme: get_version, sequential", "ms/call", smallScheme,
@@ -107,8 +127,10 @@
         await call();
         return mib / ((performance.now() - t0) / 1000);
       };
-      await measure("scheme: " + mib + " MiB page -> command", "MiB/s", up, throughput);
-      await measure("scheme: " + mib + " MiB command -> page", "MiB/s", down, throughput);
+      await measure("scheme: " + mib + " MiB page -> command", "MiB/s", up, throughput,
+        config.big_rounds);
+      await measure("scheme: " + mib + " MiB command -> page", "MiB/s", down, throughput,
+        config.big_rounds);
     }
 
     // ---- small calls on the message transport. A scheme request that fails in the page (an
