@@ -17,29 +17,29 @@ shift $(($# > 0 ? 1 : 0))
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 
-targets=()
-for list in "$root"/fuzz/*/CMakeLists.txt; do
-  while IFS= read -r t; do targets+=("$t"); done < <(
-    grep -o 'add_executable( *fuzz_[A-Za-z0-9_]*' "$list" | sed 's/add_executable( *//')
-done
-if [ "$#" -gt 0 ]; then
-  for t in "$@"; do
+requested=("$@")
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
+  -DORVEL_BUILD_FUZZ=ON -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
+# Every fuzz_* target the configured tree defines.
+# (Ninja lists "name: phony", Make "... name".)
+mapfile -t targets < <(cmake --build "$build" --target help |
+  sed -n 's/^\(\.\.\. \)\{0,1\}\(fuzz_[A-Za-z0-9_]*\)\(: .*\)\{0,1\}$/\2/p' | sort -u)
+if [ "${#requested[@]}" -gt 0 ]; then
+  for t in "${requested[@]}"; do
     if ! printf '%s\n' "${targets[@]}" | grep -qx -- "$t"; then
       echo "unknown fuzz target: $t" >&2
       exit 2
     fi
   done
-  targets=("$@")
+  targets=("${requested[@]}")
 fi
 if [ "${#targets[@]}" -eq 0 ]; then
   echo "no fuzz_* targets under $root/fuzz" >&2
   exit 2
 fi
 
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
-  -DORVEL_BUILD_FUZZ=ON -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
 status=0
@@ -49,8 +49,8 @@ for t in "${targets[@]}"; do
     echo "$t: binary not found" >&2
     exit 2
   fi
-  dir="$(find "$root/fuzz" -name CMakeLists.txt -exec grep -l "add_executable( *$t\b" {} + | head -n 1)"
-  dir="$(dirname "$dir")"
+  rel="$(dirname "${bin#"$build"/}")"
+  dir="$root/$rel"
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
   args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/")

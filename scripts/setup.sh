@@ -5,7 +5,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake pkg-config git ca-certificates \
+  build-essential cmake ninja-build pkg-config git ca-certificates \
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri \
   xvfb xauth xdotool x11-utils xclip xdg-utils imagemagick fonts-wqy-microhei \
   libcurl4-openssl-dev nlohmann-json3-dev libidn2-dev libpcre2-dev \
