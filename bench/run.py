@@ -193,7 +193,7 @@ def page_suite(argv, config, timeout):
         wait_report("done", time.time() + timeout, proc)
     finally:
         stop(proc)
-    return [r for r in COLLECTED if r.get("kind") == "result"]
+    return [r for r in COLLECTED if r.get("kind") in ("result", "info")]
 
 
 def google_benchmark(path, filt=None, reps=5, min_time=0.05):
@@ -215,7 +215,9 @@ def google_benchmark(path, filt=None, reps=5, min_time=0.05):
 
 # Variants of a page measure that show where a difference goes, in place of the program.
 VARIANTS = (("platform_echo", "echo through the program's platform layer"),
-            ("headers_echo", "raw echo with the scheme transport's headers, read as JSON"))
+            ("wire_replica", "raw baseline with the transport's request and answer forms"),
+            ("callback_replica", "the same with `invoke`'s callback table"),
+            ("extension_echo", "the program's message path answered at once, no `invoke`"))
 
 
 def fmt_ns(ns):
@@ -268,7 +270,13 @@ def main():
               "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64]}
     print("page round trips and large bodies (%d rounds)..." % config["rounds"],
           file=sys.stderr, flush=True)
+    if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
+        config["sizes"] = []
     for r in page_suite([host], config, 400):
+        if r["kind"] == "info":
+            for what, us in r["costs"].items():
+                row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
+            continue
         s = r["samples"]
         p, b = med(s["program"]), med(s["baseline"])
         if r["unit"] == "ms/call":

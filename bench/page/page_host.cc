@@ -12,7 +12,8 @@
 //   registered through the program's platform layer, to tell the platform's share from the
 //   bridge's.
 // Both schemes answer POST /echo with the body, POST /sink with the body's length as text, and
-// any /bytes/N with N bytes.
+// any /bytes/N with N bytes; "benchraw" also answers /wire as the bridge answers get_version
+// (the same headers and body), for the page's wire-form variant.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,10 @@ std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
 void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   GBytes* answer = nullptr;
-  if (const auto n = bytes_asked(uri)) {
+  const bool wire = uri.find("/wire") != std::string_view::npos;
+  if (wire) {
+    answer = g_bytes_new_static("\"1.0.0\"", 7);
+  } else if (const auto n = bytes_asked(uri)) {
     answer = g_bytes_new(payload().data(), *n);
   } else {
     auto* body = new std::vector<std::uint8_t>(read_body(request));
@@ -117,8 +121,14 @@ void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", "application/octet-stream");
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  if (wire) {
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Orvel-Response");
+    soup_message_headers_append(headers, "Orvel-Response", "ok");
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+  } else {
+    soup_message_headers_append(headers, "Content-Type", "application/octet-stream");
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -5,8 +5,10 @@
 // {"kind": "done"}. Variants of one measure run in turn within a round, in an order that
 // alternates between rounds. Besides the program and its baseline, some measures carry
 // variants that tell where the difference goes: "platform_echo" (the echo through the
-// program's platform layer) and "headers_echo" (the raw echo sent with the scheme transport's
-// request headers and read as JSON). performance.now() is only good to 1 ms here, so every sample
+// program's platform layer) and "wire_replica" (the raw baseline with the transport's own
+// request and answer forms, without `invoke` and the bridge), "callback_replica" (the same
+// with `invoke`'s callback table) and "extension_echo" (a message through the program's own
+// message path that the bridge answers at once, without `invoke` or a command). performance.now() is only good to 1 ms here, so every sample
 // times a whole loop.
 (async function () {
   const report = (record) =>
@@ -27,9 +29,10 @@
     const pending = new Map();
     let nextId = 1;
     window.__benchRawReply = (m) => {
-      const resolve = pending.get(m.id);
-      pending.delete(m.id);
-      resolve(m.v);
+      const id = m.id !== undefined ? m.id : m.callback;
+      const resolve = pending.get(id);
+      pending.delete(id);
+      resolve(m.v !== undefined ? m.v : "1.0.0");
     };
     const rawMessage = (v) => new Promise((resolve) => {
       const id = nextId++;
@@ -39,17 +42,39 @@
     const schemeEcho = (scheme) => () =>
       fetch(scheme + "://localhost/echo", { method: "POST", body: "{}" }).then((r) => r.text());
     const invokeVersion = () => internals.invoke("get_version");
-    // The raw echo with the request the scheme transport sends: its headers, a JSON body, and
-    // the answer read as JSON.
+    // The raw baselines with the transports' own wire forms: on the scheme, the request headers
+    // and JSON body that the transport sends and the answer as the bridge gives it ("/wire":
+    // "Orvel-Response", exposed, and a JSON body), read as the transport reads it; as a message,
+    // the text the transport posts (answered by evaluating it back).
     const transportHeaders = {
       "Content-Type": "application/json",
       "Orvel-Callback": "1",
       "Orvel-Error": "2",
       "Orvel-Invoke-Key": "0123456789abcdefghij",
     };
-    const headersEcho = () =>
-      fetch("benchraw://localhost/echo", { method: "POST", body: "{}", headers: transportHeaders })
-        .then((r) => r.json());
+    const schemeWire = () =>
+      fetch("benchraw://localhost/wire", { method: "POST", body: "{}", headers: transportHeaders })
+        .then((r) => {
+          const id = r.headers.get("Orvel-Response") === "ok" ? 1 : 2;
+          const type = (r.headers.get("Content-Type") || "").split(",")[0];
+          return (type === "application/json" ? r.json() : r.text()).then((v) => ({ id, v }));
+        })
+        .then((answer) => answer.v);
+    // The scheme wire form with `invoke`'s own bookkeeping: the page's callback table (two
+    // one-shot callbacks per call, answered through runCallback).
+    const callbackWire = () => new Promise((resolve, reject) => {
+      const ok = internals.transformCallback((v) => { resolve(v); internals.unregisterCallback(err); }, true);
+      const err = internals.transformCallback((v) => { reject(v); internals.unregisterCallback(ok); }, true);
+      schemeWire().then((v) => internals.runCallback(ok, v));
+    });
+    const messageWire = () => new Promise((resolve) => {
+      const id = nextId++;
+      pending.set(id, resolve);
+      const options = Object.assign({}, undefined, { customProtocolIpcBlocked: true });
+      const data = JSON.stringify({ cmd: "get_version", callback: id, error: id + 1, options, payload: {} });
+      window.webkit.messageHandlers.benchraw.postMessage(
+        data.slice(0, -1) + ',"__ORVEL_INVOKE_KEY__":"0123456789abcdefghij"}');
+    });
 
     // Per-call milliseconds of n calls one after the other, or of n calls all started at once.
     async function sequential(call, n) {
@@ -87,15 +112,55 @@
     await check("get_version", await invokeVersion(), "1.0.0");
     await check("raw scheme", await schemeEcho("benchraw")(), "{}");
     await check("platform scheme", await schemeEcho("benchecho")(), "{}");
-    await check("raw scheme, transport headers", JSON.stringify(await headersEcho()), "{}");
+    await check("raw scheme, wire form", await schemeWire(), "1.0.0");
     await check("raw message", await rawMessage("1.0.0"), "1.0.0");
+
+    // ---- pure page-script costs, no I/O: microseconds per call
+    {
+      const n = 20000;
+      const perCall = (fn) => {
+        const t0 = performance.now();
+        for (let i = 0; i < n; i++) fn(i);
+        return ((performance.now() - t0) * 1000) / n;
+      };
+      const u32 = new Uint32Array(1);
+      const costs = {
+        "two ids from crypto.getRandomValues": perCall(() => {
+          window.crypto.getRandomValues(u32);
+          window.crypto.getRandomValues(new Uint32Array(1));
+        }),
+        "two ids from Math.random": perCall(() => (Math.random() * 4294967296) ^ (Math.random() * 4294967296)),
+        "message text as the message transport builds it": perCall((i) => {
+          const options = Object.assign({}, undefined, { customProtocolIpcBlocked: true });
+          const replacer = (_k, v) => (v instanceof Map ? Object.fromEntries(v.entries()) : v);
+          const data = JSON.stringify({ cmd: "get_version", callback: i, error: i + 1, options, payload: {} }, replacer);
+          return data.slice(0, -1) + ',"__ORVEL_INVOKE_KEY__":"0123456789abcdefghij"}';
+        }),
+        "request as the scheme transport builds it": perCall((i) => {
+          const headers = Object.create(null);
+          headers["Content-Type"] = "application/json";
+          headers["Orvel-Callback"] = String(i);
+          headers["Orvel-Error"] = String(i + 1);
+          headers["Orvel-Invoke-Key"] = "0123456789abcdefghij";
+          return [internals.convertFileSrc("get_version", "ipc"), JSON.stringify({}), headers];
+        }),
+        "callback table: two callbacks, one answered": perCall(() => {
+          const ok = internals.transformCallback(() => 0, true);
+          const err = internals.transformCallback(() => 0, true);
+          internals.runCallback(ok, 1);
+          internals.unregisterCallback(err);
+        }),
+      };
+      await report({ kind: "info", costs });
+    }
 
     // ---- small calls on the scheme transport
     const smallScheme = {
       program: invokeVersion,
       baseline: schemeEcho("benchraw"),
       platform_echo: schemeEcho("benchecho"),
-      headers_echo: headersEcho,
+      wire_replica: schemeWire,
+      callback_replica: callbackWire,
     };
     for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
     await measure("scheme: get_version, sequential", "ms/call", smallScheme,
@@ -148,7 +213,27 @@
     if (!switched) throw new Error("the transport did not switch to messages");
     await check("get_version by message", await invokeVersion(), "1.0.0");
 
-    const smallMessage = { program: invokeVersion, baseline: () => rawMessage("1.0.0") };
+    await check("raw message, wire form", await messageWire(), "1.0.0");
+    // The program's own message path without `invoke` and without a command: a text that is
+    // not JSON, posted through window.ipc.postMessage, is answered by the bridge with a
+    // console.error call in the page.
+    const errorWaiters = [];
+    const pageError = console.error;
+    console.error = function (...args) {
+      if (errorWaiters.length) return errorWaiters.shift()();
+      return pageError.apply(this, args);
+    };
+    const extensionEcho = () => new Promise((resolve) => {
+      errorWaiters.push(resolve);
+      window.ipc.postMessage("x");
+    });
+    await extensionEcho();
+    const smallMessage = {
+      program: invokeVersion,
+      baseline: () => rawMessage("1.0.0"),
+      wire_replica: messageWire,
+      extension_echo: extensionEcho,
+    };
     for (const call of Object.values(smallMessage)) await sequential(call, config.warm);
     await measure("message: get_version, sequential", "ms/call", smallMessage,
       (call) => sequential(call, config.seq));
