@@ -217,7 +217,8 @@ def google_benchmark(path, filt=None, reps=5, min_time=0.05):
 VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("wire_replica", "raw baseline with the transport's request and answer forms"),
             ("callback_replica", "the same with `invoke`'s callback table"),
-            ("extension_echo", "the program's message path answered at once, no `invoke`"))
+            ("extension_echo", "the program's message path answered at once, no `invoke`"),
+            ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"))
 
 
 def fmt_ns(ns):

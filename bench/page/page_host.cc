@@ -13,7 +13,7 @@
 //   bridge's.
 // Both schemes answer POST /echo with the body, POST /sink with the body's length as text, and
 // any /bytes/N with N bytes; "benchraw" also answers /wire as the bridge answers get_version
-// (the same headers and body), for the page's wire-form variant.
+// (the same headers and body), for the page's wire-form variant, and /key with the launch key.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +35,10 @@
 namespace {
 
 constexpr std::size_t kMaxBytes = 64u << 20;
+
+// The process's launch key, handed to the benchmark page (GET benchraw://localhost/key) so that
+// it can send the bridge's wire forms without `invoke`. Only this benchmark program does that.
+std::string g_launch_key;
 
 // The bytes that every "many bytes" answer copies from, so that the program's command and the
 // baselines do the same work to make an answer.
@@ -100,6 +104,8 @@ void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   const bool wire = uri.find("/wire") != std::string_view::npos;
   if (wire) {
     answer = g_bytes_new_static("\"1.0.0\"", 7);
+  } else if (uri.ends_with("/key")) {
+    answer = g_bytes_new(g_launch_key.data(), g_launch_key.size());
   } else if (const auto n = bytes_asked(uri)) {
     answer = g_bytes_new(payload().data(), *n);
   } else {
@@ -195,6 +201,7 @@ int main() {
   builder->add_plugin(orvel::create_dialog_plugin());
   builder->add_plugin(orvel::create_opener_plugin(true));
   builder->set_command_handler(bench_commands);
+  g_launch_key = builder->launch_key().text();
   if (!orvel_app::kFrontendTestCertificate.empty())
     builder->trust_frontend_certificate(std::string(orvel_app::kFrontendTestCertificate));
   auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,

@@ -8,7 +8,9 @@
 // program's platform layer) and "wire_replica" (the raw baseline with the transport's own
 // request and answer forms, without `invoke` and the bridge), "callback_replica" (the same
 // with `invoke`'s callback table) and "extension_echo" (a message through the program's own
-// message path that the bridge answers at once, without `invoke` or a command). performance.now() is only good to 1 ms here, so every sample
+// message path that the bridge answers at once, without `invoke` or a command) and
+// "bridge_direct" (the whole call through the bridge and get_version, without `invoke` and the
+// transport scripts). performance.now() is only good to 1 ms here, so every sample
 // times a whole loop.
 (async function () {
   const report = (record) =>
@@ -67,6 +69,22 @@
       const err = internals.transformCallback((v) => { reject(v); internals.unregisterCallback(ok); }, true);
       schemeWire().then((v) => internals.runCallback(ok, v));
     });
+    // The bridge itself, without `invoke` and the transport scripts: the request or message that
+    // the transport would send, built here with the launch key that the benchmark program
+    // hands out, answered into the page's callback table.
+    const key = await (await fetch("benchraw://localhost/key")).text();
+    const bridgeScheme = () => new Promise((resolve) => {
+      const ok = internals.transformCallback(resolve, true);
+      fetch("ipc://localhost/get_version", {
+        method: "POST", body: "{}",
+        headers: { "Content-Type": "application/json", "Orvel-Callback": String(ok), "Orvel-Error": String(ok + 1), "Orvel-Invoke-Key": key },
+      }).then((r) => r.json()).then((v) => internals.runCallback(ok, v));
+    });
+    const bridgeMessage = () => new Promise((resolve) => {
+      const ok = internals.transformCallback(resolve, true);
+      window.ipc.postMessage('{"cmd":"get_version","callback":' + ok + ',"error":' + (ok + 1) +
+        ',"options":{"customProtocolIpcBlocked":true},"payload":{},"__ORVEL_INVOKE_KEY__":"' + key + '"}');
+    });
     const messageWire = () => new Promise((resolve) => {
       const id = nextId++;
       pending.set(id, resolve);
@@ -113,6 +131,7 @@
     await check("raw scheme", await schemeEcho("benchraw")(), "{}");
     await check("platform scheme", await schemeEcho("benchecho")(), "{}");
     await check("raw scheme, wire form", await schemeWire(), "1.0.0");
+    await check("bridge by scheme, no invoke", await bridgeScheme(), "1.0.0");
     await check("raw message", await rawMessage("1.0.0"), "1.0.0");
 
     // ---- pure page-script costs, no I/O: microseconds per call
@@ -161,6 +180,7 @@
       platform_echo: schemeEcho("benchecho"),
       wire_replica: schemeWire,
       callback_replica: callbackWire,
+      bridge_direct: bridgeScheme,
     };
     for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
     await measure("scheme: get_version, sequential", "ms/call", smallScheme,
@@ -214,6 +234,7 @@
     await check("get_version by message", await invokeVersion(), "1.0.0");
 
     await check("raw message, wire form", await messageWire(), "1.0.0");
+    await check("bridge by message, no invoke", await bridgeMessage(), "1.0.0");
     // The program's own message path without `invoke` and without a command: a text that is
     // not JSON, posted through window.ipc.postMessage, is answered by the bridge with a
     // console.error call in the page.
@@ -233,6 +254,7 @@
       baseline: () => rawMessage("1.0.0"),
       wire_replica: messageWire,
       extension_echo: extensionEcho,
+      bridge_direct: bridgeMessage,
     };
     for (const call of Object.values(smallMessage)) await sequential(call, config.warm);
     await measure("message: get_version, sequential", "ms/call", smallMessage,
