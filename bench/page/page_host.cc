@@ -2,7 +2,7 @@
 // command handler, its context built on the context thread, the run step) on the system
 // platform, plus what only the benchmarks need. Nothing here is in the shipped program.
 //
-// Added for the page (https://FRONTEND_HOST/tool/index.html, served by bench/page/server.py):
+// Added for the page (https://FRONTEND_HOST/tool/index.html, served by bench/run.py):
 // - two commands in front of the program's handler, reached through `invoke` like any other
 //   unprefixed name: "bench_sink" takes raw bytes and answers their count; "bench_bytes" takes
 //   {"n": N} and answers N raw bytes;
