@@ -14,7 +14,7 @@ void add_header(const char* name, const char* value, gpointer data) {
   static_cast<HeaderList*>(data)->emplace_back(name, value);
 }
 
-constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kFirstChunk = 16 * 1024;
 
 }  // namespace
 
@@ -55,17 +55,23 @@ void GtkSchemeRequest::start(std::shared_ptr<GtkSchemeRequest> request, SchemeHa
 
 bool GtkSchemeRequest::read_all(GInputStream* stream, std::vector<std::uint8_t>& body,
                                 GError** error) {
-  std::size_t chunk = kFirstChunk;
-  std::size_t filled = 0;
+  // Most calls carry a few bytes: read the first piece into a stack buffer, so that a small
+  // body costs one exact allocation and no zero-filled 64 KiB block.
+  std::uint8_t first[kFirstChunk];
+  gsize count = 0;
+  if (!g_input_stream_read_all(stream, first, sizeof first, &count, nullptr, error)) return false;
+  body.assign(first, first + count);
+  if (count < sizeof first) return true;  // the end
+  std::size_t filled = count;
+  std::size_t chunk = filled;  // grow geometrically
   for (;;) {
     body.resize(filled + chunk);
-    gsize count = 0;
     if (!g_input_stream_read_all(stream, body.data() + filled, chunk, &count, nullptr, error)) {
       return false;
     }
     filled += count;
     if (count < chunk) break;  // the end
-    chunk = filled;            // grow geometrically
+    chunk = filled;
   }
   body.resize(filled);
   return true;
