@@ -28,7 +28,6 @@
 #include "shell/core/fatal.h"
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/platform.h"
-#include "shell/plugins/plugins.h"
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
 
@@ -192,18 +191,9 @@ void on_platform_scheme(std::shared_ptr<orvel::platform::SchemeRequest> request)
 int main() {
   orvel::set_thread_name("main");
   payload();
-  auto builder = orvel::ShellBuilder::create();
-  if (!builder) orvel::panic("launch key: " + builder.error());
-  builder->add_plugin(orvel::create_clipboard_plugin());
-  builder->add_plugin(orvel::create_shell_plugin());
-  builder->add_plugin(orvel::create_fs_plugin());
-  builder->add_plugin(orvel::create_http_plugin());
-  builder->add_plugin(orvel::create_dialog_plugin());
-  builder->add_plugin(orvel::create_opener_plugin(true));
-  builder->set_command_handler(bench_commands);
-  g_launch_key = builder->launch_key().text();
-  if (!orvel_app::kFrontendTestCertificate.empty())
-    builder->trust_frontend_certificate(std::string(orvel_app::kFrontendTestCertificate));
+  orvel::ShellBuilder builder = orvel_app::program_builder();
+  builder.set_command_handler(bench_commands);
+  g_launch_key = builder.launch_key().text();
   auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,
                                                   std::source_location::current());
   if (!context) return 101;
@@ -215,7 +205,7 @@ int main() {
   g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_load_changed, nullptr, nullptr);
 
-  auto result = orvel::ShellBuilder::run_on(**platform, std::move(*builder), std::move(*context));
+  auto result = orvel::ShellBuilder::run_on(**platform, std::move(builder), std::move(*context));
   if (!result) orvel::panic("run: " + result.error().debug);
   return 0;
 }

@@ -14,8 +14,7 @@
 
 namespace orvel_app {
 
-void run() {
-  orvel::set_thread_name("main");
+orvel::ShellBuilder program_builder() {
   auto builder = orvel::ShellBuilder::create();
   if (!builder) orvel::panic("called `Result::unwrap()` on an `Err` value: " + builder.error());
   builder->add_plugin(orvel::create_clipboard_plugin());
@@ -27,6 +26,12 @@ void run() {
   builder->set_command_handler(command_dispatch);
   if (!kFrontendTestCertificate.empty())
     builder->trust_frontend_certificate(std::string(kFrontendTestCertificate));
+  return std::move(*builder);
+}
+
+void run() {
+  orvel::set_thread_name("main");
+  orvel::ShellBuilder builder = program_builder();
 
   auto context = run_on_context_thread(build_app_context, std::source_location::current());
   if (!context) {
@@ -35,7 +40,7 @@ void run() {
     std::_Exit(101);
   }
 
-  auto result = orvel::ShellBuilder::run(std::move(*builder), std::move(*context));
+  auto result = orvel::ShellBuilder::run(std::move(builder), std::move(*context));
   if (!result) orvel::panic("error while running orvel application: " + result.error().debug);
 }
 

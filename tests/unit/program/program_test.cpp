@@ -52,6 +52,24 @@ TEST(CommandDispatch, NearMissNamesAreDeclinedUnanswered) {
   }
 }
 
+TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
+  orvel::ShellBuilder builder = program_builder();
+  std::vector<std::string> names;
+  for (const auto& p : builder.plugins()) names.push_back(p->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"clipboard-manager", "shell", "fs", "http", "dialog",
+                                             "opener"}));
+  EXPECT_TRUE(builder.plugins().back()->page_script);  // link interception on
+  Result r;
+  CommandCall call;
+  call.command = "get_version";
+  CommandReply reply(
+      {1, "main", "main"}, "get_version", 1, 2,
+      [&r](auto&, auto, Answer a, auto, auto) { ++r.count, r.answer = std::move(a); });
+  EXPECT_TRUE(builder.command_handler()(std::move(call), reply));
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(builder.launch_key().text().size(), 20u);
+}
+
 TEST(Context, ValuesOfTheProgram) {
   auto c = build_app_context();
   const auto& s = c.settings;
