@@ -48,9 +48,9 @@ std::string_view trim(std::string_view s) {
 
 platform::MenuSpec default_menu(std::string_view app_name, std::string_view version) {
   const std::string name(trim(app_name));
-  platform::MenuSpec spec;
-  spec.about = {name, std::string(version)};
-  spec.menus.push_back(submenu("", name,
+  platform::MenuSpec desc;
+  desc.about = {name, std::string(version)};
+  desc.menus.push_back(submenu("", name,
                                {
                                    item("About " + name, "", MenuAction::About),
                                    separator(),
@@ -61,9 +61,9 @@ platform::MenuSpec default_menu(std::string_view app_name, std::string_view vers
                                    separator(),
                                    item("Quit " + name, "Cmd+Q", MenuAction::Quit),
                                }));
-  spec.menus.push_back(
+  desc.menus.push_back(
       submenu("", "File", {item("C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
-  spec.menus.push_back(submenu("", "Edit",
+  desc.menus.push_back(submenu("", "Edit",
                                {
                                    item("Undo", "Cmd+Z", MenuAction::Undo),
                                    item("Redo", "Shift+Cmd+Z", MenuAction::Redo),
@@ -73,17 +73,17 @@ platform::MenuSpec default_menu(std::string_view app_name, std::string_view vers
                                    item("&Paste", "Cmd+V", MenuAction::Paste),
                                    item("Select &All", "Cmd+A", MenuAction::SelectAll),
                                }));
-  spec.menus.push_back(submenu(
+  desc.menus.push_back(submenu(
       "", "View", {item("Toggle Full Screen", "Ctrl+Cmd+F", MenuAction::ToggleFullScreen)}));
-  spec.menus.push_back(submenu(std::string(kWindowMenuId), "Window",
+  desc.menus.push_back(submenu(std::string(kWindowMenuId), "Window",
                                {
                                    item("&Minimize", "Cmd+M", MenuAction::Minimize),
                                    item("Zoom", "", MenuAction::Zoom),
                                    separator(),
                                    item("C&lose Window", "Cmd+W", MenuAction::CloseWindow),
                                }));
-  spec.menus.push_back(submenu(std::string(kHelpMenuId), "Help", {}));
-  return spec;
+  desc.menus.push_back(submenu(std::string(kHelpMenuId), "Help", {}));
+  return desc;
 }
 
 }  // namespace orvel

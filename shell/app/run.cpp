@@ -17,18 +17,18 @@ namespace orvel {
 namespace {
 
 platform::WindowSpec window_spec(const WindowSettings& w) {
-  platform::WindowSpec spec;
-  spec.label = w.label;
-  spec.title = w.title;
-  spec.width = static_cast<int>(w.width);
-  spec.height = static_cast<int>(w.height);
-  spec.center = w.center;
-  spec.resizable = w.resizable;
-  spec.visible = w.visible;
-  spec.focus = w.focus;
-  spec.decorations = w.decorations;
-  spec.drag_drop = w.dragDropEnabled;
-  return spec;
+  platform::WindowSpec desc;
+  desc.label = w.label;
+  desc.title = w.title;
+  desc.width = static_cast<int>(w.width);
+  desc.height = static_cast<int>(w.height);
+  desc.center = w.center;
+  desc.resizable = w.resizable;
+  desc.visible = w.visible;
+  desc.focus = w.focus;
+  desc.decorations = w.decorations;
+  desc.drag_drop = w.dragDropEnabled;
+  return desc;
 }
 
 bool automation_requested() {

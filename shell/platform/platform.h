@@ -244,8 +244,8 @@ class Platform {
 
   // A visible window shows once the current main-loop turn is over, with the web views
   // created in that turn: it opens at its full size.
-  virtual Expected<WindowId> create_window(const WindowSpec& spec) = 0;
-  virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) = 0;
+  virtual Expected<WindowId> create_window(const WindowSpec& desc) = 0;
+  virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) = 0;
   virtual void close_window(WindowId window) = 0;    // raises the close request
   virtual void destroy_window(WindowId window) = 0;  // no request
   virtual void set_menu_bar(const MenuSpec& menu) = 0;
@@ -284,9 +284,9 @@ class Platform {
   virtual void clear_clipboard() = 0;
   // Dialogs that do not block: done runs later on the main thread with the index of the chosen
   // button (the last one when the dialog is dismissed), or with the chosen paths.
-  virtual void show_message_dialog(const MessageDialogSpec& spec,
+  virtual void show_message_dialog(const MessageDialogSpec& desc,
                                    std::function<void(int)> done) = 0;
-  virtual void show_file_dialog(const FileDialogSpec& spec,
+  virtual void show_file_dialog(const FileDialogSpec& desc,
                                 std::function<void(FileDialogResult)> done) = 0;
 
   // Event loop.

@@ -116,27 +116,27 @@ std::string header(const HeaderList& headers, const std::string& name) {
 }
 
 MenuItemSpec item(std::string id, std::string text, std::string accel, MenuAction action) {
-  MenuItemSpec spec;
-  spec.id = std::move(id);
-  spec.text = std::move(text);
-  spec.accelerator = std::move(accel);
-  spec.action = action;
-  return spec;
+  MenuItemSpec desc;
+  desc.id = std::move(id);
+  desc.text = std::move(text);
+  desc.accelerator = std::move(accel);
+  desc.action = action;
+  return desc;
 }
 
 MenuItemSpec separator() {
-  MenuItemSpec spec;
-  spec.separator = true;
-  return spec;
+  MenuItemSpec desc;
+  desc.separator = true;
+  return desc;
 }
 
 MenuItemSpec submenu(std::string id, std::string text, std::vector<MenuItemSpec> items) {
-  MenuItemSpec spec;
-  spec.id = std::move(id);
-  spec.text = std::move(text);
-  spec.is_submenu = true;
-  spec.submenu = std::move(items);
-  return spec;
+  MenuItemSpec desc;
+  desc.id = std::move(id);
+  desc.text = std::move(text);
+  desc.is_submenu = true;
+  desc.submenu = std::move(items);
+  return desc;
 }
 
 // The standard application menu of the program.
@@ -345,18 +345,18 @@ int main(int argc, char** argv) {
                                  "window.__smoke_reply({id: " + id + ", result: " + value + "})");
       };
       if (what == "ask") {
-        MessageDialogSpec spec{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
-        platform.show_message_dialog(spec, [reply_with](int b) { reply_with(std::to_string(b)); });
+        MessageDialogSpec desc{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
+        platform.show_message_dialog(desc, [reply_with](int b) { reply_with(std::to_string(b)); });
       } else {
         std::filesystem::create_directories("/tmp/orvel-e2e-dialog");
         std::ofstream("/tmp/orvel-e2e-dialog/pick.txt") << "x";
-        FileDialogSpec spec;
-        spec.title = title;
-        spec.save = what == "save";
-        spec.default_path =
-            spec.save ? "/tmp/orvel-e2e-dialog/new name.txt" : "/tmp/orvel-e2e-dialog/pick.txt";
-        spec.filters = {{"Text", {"txt"}}};
-        platform.show_file_dialog(spec, [reply_with](FileDialogResult r) {
+        FileDialogSpec desc;
+        desc.title = title;
+        desc.save = what == "save";
+        desc.default_path =
+            desc.save ? "/tmp/orvel-e2e-dialog/new name.txt" : "/tmp/orvel-e2e-dialog/pick.txt";
+        desc.filters = {{"Text", {"txt"}}};
+        platform.show_file_dialog(desc, [reply_with](FileDialogResult r) {
           std::string out = "null";
           if (r) {
             out = "[";
@@ -375,12 +375,12 @@ int main(int argc, char** argv) {
         platform.evaluate_script(view,
                                  "window.__smoke_reply({id: " + id + ", result: " + value + "})");
       };
-      WindowSpec spec;
-      spec.label = "second";
-      spec.title = "smoke-second";
-      spec.width = 400;
-      spec.height = 300;
-      auto window = platform.create_window(spec);
+      WindowSpec desc;
+      desc.label = "second";
+      desc.title = "smoke-second";
+      desc.width = 400;
+      desc.height = 300;
+      auto window = platform.create_window(desc);
       if (!window) return reply_with(json_string(window.error()));
       WebViewSpec view_spec;
       view_spec.label = "second";

@@ -151,8 +151,8 @@ class GtkPlatform final : public Platform {
 
   void set_callbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
 
-  Expected<WindowId> create_window(const WindowSpec& spec) override;
-  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) override;
+  Expected<WindowId> create_window(const WindowSpec& desc) override;
+  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) override;
 
   void close_window(WindowId window) override {
     if (windows_.count(window) == 0) return;
@@ -238,12 +238,12 @@ class GtkPlatform final : public Platform {
   }
   std::optional<RgbaImage> clipboard_image() override { return clipboard_get_image(); }
   void clear_clipboard() override { clipboard_clear(); }
-  void show_message_dialog(const MessageDialogSpec& spec, std::function<void(int)> done) override {
-    show_message(dialog_parent(spec.parent), spec, std::move(done));
+  void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override {
+    show_message(dialog_parent(desc.parent), desc, std::move(done));
   }
-  void show_file_dialog(const FileDialogSpec& spec,
+  void show_file_dialog(const FileDialogSpec& desc,
                         std::function<void(FileDialogResult)> done) override {
-    show_file_chooser(dialog_parent(spec.parent), spec, std::move(done));
+    show_file_chooser(dialog_parent(desc.parent), desc, std::move(done));
   }
 
   void run() override {
@@ -308,8 +308,8 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer da
 
 // ---- windows --------------------------------------------------------------------------------
 
-Expected<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
-  if (spec.width <= 0 || spec.height <= 0) {
+Expected<WindowId> GtkPlatform::create_window(const WindowSpec& desc) {
+  if (desc.width <= 0 || desc.height <= 0) {
     return unexpected(std::string("window size must be positive"));
   }
   const WindowId id = next_id_++;
@@ -319,15 +319,15 @@ Expected<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   record->box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->box));
-  gtk_window_set_title(record->window, spec.title.c_str());
-  gtk_window_set_resizable(record->window, spec.resizable);
-  gtk_window_set_decorated(record->window, spec.decorations);
-  if (spec.center) gtk_window_set_position(record->window, GTK_WIN_POS_CENTER);
-  gtk_window_set_focus_on_map(record->window, spec.focus);
-  gtk_window_set_default_size(record->window, spec.width, spec.height);
-  record->label = spec.label;
-  record->content_width = spec.width;
-  record->content_height = spec.height;
+  gtk_window_set_title(record->window, desc.title.c_str());
+  gtk_window_set_resizable(record->window, desc.resizable);
+  gtk_window_set_decorated(record->window, desc.decorations);
+  if (desc.center) gtk_window_set_position(record->window, GTK_WIN_POS_CENTER);
+  gtk_window_set_focus_on_map(record->window, desc.focus);
+  gtk_window_set_default_size(record->window, desc.width, desc.height);
+  record->label = desc.label;
+  record->content_width = desc.width;
+  record->content_height = desc.height;
 
   WindowRecord* raw = record.get();
   g_signal_connect(record->window, "delete-event", G_CALLBACK(on_delete_event), raw);
@@ -335,10 +335,10 @@ Expected<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   g_signal_connect(record->window, "window-state-event", G_CALLBACK(on_window_state), raw);
   windows_[id] = std::move(record);
   if (menu_) install_menu_bar(*raw);
-  if (spec.visible) {
+  if (desc.visible) {
     // Shown once the caller has added the web view (same main-loop turn), so the window opens
     // at its full size and is centred as such.
-    post_main([this, alive = std::weak_ptr<int>(alive_), id, focus = spec.focus] {
+    post_main([this, alive = std::weak_ptr<int>(alive_), id, focus = desc.focus] {
       if (alive.expired()) return;  // the platform is gone
       auto it = windows_.find(id);
       if (it == windows_.end()) return;
@@ -410,7 +410,7 @@ gboolean GtkPlatform::on_window_state(GtkWidget*, GdkEventWindowState* event, gp
 
 // ---- web views ------------------------------------------------------------------------------
 
-Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSpec& spec) {
+Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSpec& desc) {
   auto win = windows_.find(window);
   if (win == windows_.end()) return unexpected(std::string("no such window"));
   const WebViewId id = next_id_++;
@@ -419,7 +419,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
   record->id = id;
   record->window = window;
   record->content.reset(webkit_user_content_manager_new());
-  for (const auto& source : spec.user_scripts) {
+  for (const auto& source : desc.user_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -427,7 +427,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
     webkit_user_script_unref(script);
   }
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  if (spec.automation) {
+  if (desc.automation) {
     webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
   }
   if (e2e_mode()) {
@@ -458,7 +458,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
     gtk_widget_show(widget);
     if (gtk_window_get_focus_on_map(win->second->window)) gtk_widget_grab_focus(widget);
   }
-  if (!spec.url.empty()) webkit_web_view_load_uri(raw->view, spec.url.c_str());
+  if (!desc.url.empty()) webkit_web_view_load_uri(raw->view, desc.url.c_str());
   return id;
 }
 
@@ -767,25 +767,25 @@ GtkWindow* GtkPlatform::dialog_parent(WindowId window) const {
 
 int GtkPlatform::message_dialog(const std::string& title, const std::string& message,
                                 DialogKind kind, DialogButtons buttons) {
-  MessageDialogSpec spec;
-  spec.title = title;
-  spec.message = message;
-  spec.kind = kind;
+  MessageDialogSpec desc;
+  desc.title = title;
+  desc.message = message;
+  desc.kind = kind;
   switch (buttons) {
     case DialogButtons::Ok:
-      spec.buttons = {"OK"};
+      desc.buttons = {"OK"};
       break;
     case DialogButtons::OkCancel:
-      spec.buttons = {"OK", "Cancel"};
+      desc.buttons = {"OK", "Cancel"};
       break;
     case DialogButtons::YesNo:
-      spec.buttons = {"Yes", "No"};
+      desc.buttons = {"Yes", "No"};
       break;
     case DialogButtons::YesNoCancel:
-      spec.buttons = {"Yes", "No", "Cancel"};
+      desc.buttons = {"Yes", "No", "Cancel"};
       break;
   }
-  return run_message(dialog_parent(0), spec);
+  return run_message(dialog_parent(0), desc);
 }
 
 }  // namespace

@@ -134,20 +134,20 @@ bool has_no_counterpart(MenuAction action) {
 void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
                GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate);
 
-GtkWidget* build_item(const MenuItemSpec& spec, GtkAccelGroup* accel_group,
+GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
                       const std::shared_ptr<const MenuActivate>& on_activate) {
-  if (spec.separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_label(spec.text).c_str());
-  if (spec.is_submenu || !spec.submenu.empty()) {
+  if (desc.separator) return gtk_separator_menu_item_new();
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_label(desc.text).c_str());
+  if (desc.is_submenu || !desc.submenu.empty()) {
     GtkWidget* submenu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(submenu), accel_group);
-    fill_menu(GTK_MENU_SHELL(submenu), spec.submenu, accel_group, on_activate);
+    fill_menu(GTK_MENU_SHELL(submenu), desc.submenu, accel_group, on_activate);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
   } else {
     g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
-                          new ItemData{spec.action, spec.id, on_activate}, free_item_data,
+                          new ItemData{desc.action, desc.id, on_activate}, free_item_data,
                           static_cast<GConnectFlags>(0));
-    if (auto accel = parse_accelerator(spec.accelerator)) {
+    if (auto accel = parse_accelerator(desc.accelerator)) {
       gtk_widget_add_accelerator(item, "activate", accel_group, accel->key, accel->mods,
                                  GTK_ACCEL_VISIBLE);
       GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
@@ -156,14 +156,14 @@ GtkWidget* build_item(const MenuItemSpec& spec, GtkAccelGroup* accel_group,
       }
     }
   }
-  gtk_widget_set_sensitive(item, spec.enabled && !has_no_counterpart(spec.action));
+  gtk_widget_set_sensitive(item, desc.enabled && !has_no_counterpart(desc.action));
   return item;
 }
 
 void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
                GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate) {
-  for (const auto& spec : items) {
-    gtk_menu_shell_append(shell, build_item(spec, accel_group, on_activate));
+  for (const auto& desc : items) {
+    gtk_menu_shell_append(shell, build_item(desc, accel_group, on_activate));
   }
 }
 
@@ -201,10 +201,10 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
 
 }  // namespace
 
-GtkWidget* build_menu_bar(const MenuSpec& spec, GtkAccelGroup* accel_group,
+GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate) {
   GtkWidget* bar = gtk_menu_bar_new();
-  fill_menu(GTK_MENU_SHELL(bar), spec.menus, accel_group, on_activate);
+  fill_menu(GTK_MENU_SHELL(bar), desc.menus, accel_group, on_activate);
   return bar;
 }
 

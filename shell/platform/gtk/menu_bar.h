@@ -30,7 +30,7 @@ std::optional<Accelerator> parse_accelerator(const std::string& text);
 using MenuActivate = std::function<void(MenuAction, const std::string& id)>;
 
 // A new menu bar (floating reference) whose accelerators live in `accel_group`.
-GtkWidget* build_menu_bar(const MenuSpec& spec, GtkAccelGroup* accel_group,
+GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate);
 
 // The menu bar as the user sees it, one line per menu or item: "Edit", "Edit > Copy\tCtrl+C",

@@ -192,21 +192,21 @@ std::string literal_label(const std::string& text) {
   return out;
 }
 
-GtkWidget* build_message(GtkWindow* parent, const MessageDialogSpec& spec, int* buttons) {
-  const GtkMessageType type = spec.kind == DialogKind::Error     ? GTK_MESSAGE_ERROR
-                              : spec.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
+GtkWidget* build_message(GtkWindow* parent, const MessageDialogSpec& desc, int* buttons) {
+  const GtkMessageType type = desc.kind == DialogKind::Error     ? GTK_MESSAGE_ERROR
+                              : desc.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
                                                                  : GTK_MESSAGE_INFO;
-  const bool has_title = !spec.title.empty();
+  const bool has_title = !desc.title.empty();
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-      GTK_BUTTONS_NONE, "%s", has_title ? spec.title.c_str() : spec.message.c_str());
+      GTK_BUTTONS_NONE, "%s", has_title ? desc.title.c_str() : desc.message.c_str());
   if (has_title) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                             spec.message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+                                             desc.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), desc.title.c_str());
   }
   const std::vector<std::string> labels =
-      spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons;
+      desc.buttons.empty() ? std::vector<std::string>{"OK"} : desc.buttons;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(labels[i]).c_str(),
                           static_cast<gint>(i));
@@ -264,45 +264,45 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void show_message(GtkWindow* parent, const MessageDialogSpec& spec, std::function<void(int)> done) {
+void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::function<void(int)> done) {
   int buttons = 1;
-  GtkWidget* dialog = build_message(parent, spec, &buttons);
+  GtkWidget* dialog = build_message(parent, desc, &buttons);
   auto* pending = new PendingAnswer<int>{std::move(done), buttons - 1};
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy<int>), pending);
   gtk_widget_show_all(dialog);
 }
 
-int run_message(GtkWindow* parent, const MessageDialogSpec& spec) {
+int run_message(GtkWindow* parent, const MessageDialogSpec& desc) {
   int buttons = 1;
-  GtkWidget* dialog = build_message(parent, spec, &buttons);
+  GtkWidget* dialog = build_message(parent, desc, &buttons);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return button_index(response, buttons);
 }
 
-void show_file_chooser(GtkWindow* parent, const FileDialogSpec& spec,
+void show_file_chooser(GtkWindow* parent, const FileDialogSpec& desc,
                        std::function<void(FileDialogResult)> done) {
-  const GtkFileChooserAction action = spec.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                      : spec.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+  const GtkFileChooserAction action = desc.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : desc.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      spec.title.empty() ? nullptr : spec.title.c_str(), parent, action, "_Cancel",
-      GTK_RESPONSE_CANCEL, spec.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+      desc.title.empty() ? nullptr : desc.title.c_str(), parent, action, "_Cancel",
+      GTK_RESPONSE_CANCEL, desc.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_select_multiple(chooser, !spec.save && spec.multiple);
-  if (spec.save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (spec.can_create_directories) {
-    gtk_file_chooser_set_create_folders(chooser, *spec.can_create_directories);
+  gtk_file_chooser_set_select_multiple(chooser, !desc.save && desc.multiple);
+  if (desc.save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (desc.can_create_directories) {
+    gtk_file_chooser_set_create_folders(chooser, *desc.can_create_directories);
   }
-  if (!spec.filters.empty()) {
+  if (!desc.filters.empty()) {
     // One filter holding every extension, in both letter cases.
     GtkFileFilter* filter = gtk_file_filter_new();
     std::string name;
-    for (const auto& f : spec.filters) {
+    for (const auto& f : desc.filters) {
       name += (name.empty() ? "" : ", ") + f.name;
       for (const auto& ext : f.extensions) {
         std::string lower = ext, upper = ext;
@@ -316,8 +316,8 @@ void show_file_chooser(GtkWindow* parent, const FileDialogSpec& spec,
     gtk_file_filter_set_name(filter, name.c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
-  if (!spec.default_path.empty()) {
-    gchar* path = g_canonicalize_filename(spec.default_path.c_str(), nullptr);
+  if (!desc.default_path.empty()) {
+    gchar* path = g_canonicalize_filename(desc.default_path.c_str(), nullptr);
     if (g_file_test(path, G_FILE_TEST_IS_DIR)) {
       gtk_file_chooser_set_current_folder(chooser, path);
     } else {
@@ -326,7 +326,7 @@ void show_file_chooser(GtkWindow* parent, const FileDialogSpec& spec,
       if (g_file_test(folder, G_FILE_TEST_IS_DIR)) {
         gtk_file_chooser_set_current_folder(chooser, folder);
       }
-      if (spec.save) {
+      if (desc.save) {
         gtk_file_chooser_set_current_name(chooser, base);
       } else if (g_file_test(path, G_FILE_TEST_EXISTS)) {
         gtk_file_chooser_select_filename(chooser, path);

@@ -22,9 +22,9 @@ std::optional<RgbaImage> clipboard_get_image();
 void clipboard_clear();
 
 // parent may be null. done runs on the main thread once answered.
-void show_message(GtkWindow* parent, const MessageDialogSpec& spec, std::function<void(int)> done);
-int run_message(GtkWindow* parent, const MessageDialogSpec& spec);
-void show_file_chooser(GtkWindow* parent, const FileDialogSpec& spec,
+void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::function<void(int)> done);
+int run_message(GtkWindow* parent, const MessageDialogSpec& desc);
+void show_file_chooser(GtkWindow* parent, const FileDialogSpec& desc,
                        std::function<void(FileDialogResult)> done);
 
 }  // namespace orvel::platform::gtk

@@ -137,16 +137,16 @@ Status<> HeadlessPlatform::allow_tls_certificate_pem(const std::string& pem_text
 
 void HeadlessPlatform::set_callbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
 
-Expected<WindowId> HeadlessPlatform::create_window(const WindowSpec& spec) {
-  if (spec.width <= 0 || spec.height <= 0) {
+Expected<WindowId> HeadlessPlatform::create_window(const WindowSpec& desc) {
+  if (desc.width <= 0 || desc.height <= 0) {
     return unexpected(std::string("window size must be positive"));
   }
   const WindowId id = next_id_++;
-  windows_[id] = WindowRecord{spec, true, false, false, false, {}};
+  windows_[id] = WindowRecord{desc, true, false, false, false, {}};
   return id;
 }
 
-Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebViewSpec& spec) {
+Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebViewSpec& desc) {
   auto it = windows_.find(window);
   if (it == windows_.end() || !it->second.alive) {
     return unexpected(std::string("no such window"));
@@ -154,8 +154,8 @@ Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebV
   const WebViewId id = next_id_++;
   WebViewRecord record;
   record.window = window;
-  record.spec = spec;
-  if (!spec.url.empty()) record.history.push_back(spec.url);
+  record.desc = desc;
+  if (!desc.url.empty()) record.history.push_back(desc.url);
   webviews_[id] = std::move(record);
   it->second.webviews.push_back(id);
   return id;
@@ -215,18 +215,18 @@ std::optional<WindowInfo> HeadlessPlatform::window_info(WindowId window) const {
   if (record == nullptr || !record->alive) return std::nullopt;
   const MonitorInfo screen = monitors_.empty() ? MonitorInfo{} : monitors_.front();
   const double scale = screen.scale_factor;
-  const auto width = static_cast<std::uint32_t>(record->spec.width * scale);
-  const auto height = static_cast<std::uint32_t>(record->spec.height * scale);
+  const auto width = static_cast<std::uint32_t>(record->desc.width * scale);
+  const auto height = static_cast<std::uint32_t>(record->desc.height * scale);
   WindowInfo info;
-  info.label = record->spec.label;
-  info.title = record->spec.title;
+  info.label = record->desc.label;
+  info.title = record->desc.title;
   info.scale_factor = scale;
   const std::int32_t x =
-      record->spec.center
+      record->desc.center
           ? screen.bounds.x + static_cast<std::int32_t>(screen.bounds.width - width) / 2
           : 0;
   const std::int32_t y =
-      record->spec.center
+      record->desc.center
           ? screen.bounds.y + static_cast<std::int32_t>(screen.bounds.height - height) / 2
           : 0;
   info.inner = {x, y, width, height};
@@ -234,10 +234,10 @@ std::optional<WindowInfo> HeadlessPlatform::window_info(WindowId window) const {
   info.fullscreen = record->fullscreen;
   info.minimized = record->minimized;
   info.maximized = record->maximized;
-  info.focused = record->spec.focus && record->spec.visible;
-  info.decorated = record->spec.decorations;
-  info.resizable = record->spec.resizable;
-  info.visible = record->spec.visible;
+  info.focused = record->desc.focus && record->desc.visible;
+  info.decorated = record->desc.decorations;
+  info.resizable = record->desc.resizable;
+  info.visible = record->desc.visible;
   if (!monitors_.empty()) info.monitor = screen;
   return info;
 }
@@ -252,7 +252,7 @@ std::optional<PixelRect> HeadlessPlatform::webview_bounds(WebViewId webview) con
 
 void HeadlessPlatform::toggle_maximize(WindowId window) {
   auto it = windows_.find(window);
-  if (it == windows_.end() || !it->second.alive || !it->second.spec.resizable) return;
+  if (it == windows_.end() || !it->second.alive || !it->second.desc.resizable) return;
   it->second.maximized = !it->second.maximized;
 }
 
@@ -303,15 +303,15 @@ void HeadlessPlatform::clear_clipboard() {
   clipboard_image_.reset();
 }
 
-void HeadlessPlatform::show_message_dialog(const MessageDialogSpec& spec,
+void HeadlessPlatform::show_message_dialog(const MessageDialogSpec& desc,
                                            std::function<void(int)> done) {
-  message_dialogs_.push_back(spec);
+  message_dialogs_.push_back(desc);
   pending_messages_.push_back(std::move(done));
 }
 
-void HeadlessPlatform::show_file_dialog(const FileDialogSpec& spec,
+void HeadlessPlatform::show_file_dialog(const FileDialogSpec& desc,
                                         std::function<void(FileDialogResult)> done) {
-  file_dialogs_.push_back(spec);
+  file_dialogs_.push_back(desc);
   pending_files_.push_back(std::move(done));
 }
 

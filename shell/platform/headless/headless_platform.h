@@ -78,7 +78,7 @@ class HeadlessSchemeRequest final : public SchemeRequest,
 class HeadlessPlatform final : public Platform {
  public:
   struct WindowRecord {
-    WindowSpec spec;
+    WindowSpec desc;
     bool alive = true;
     bool minimized = false;
     bool maximized = false;
@@ -87,7 +87,7 @@ class HeadlessPlatform final : public Platform {
   };
   struct WebViewRecord {
     WindowId window = 0;
-    WebViewSpec spec;
+    WebViewSpec desc;
     bool alive = true;
     std::vector<std::string> history;  // loaded URLs; index points at the current one
     std::size_t index = 0;
@@ -112,8 +112,8 @@ class HeadlessPlatform final : public Platform {
   void allow_tls_certificate(const std::string& pem_path, const std::string& host) override;
   Status<> allow_tls_certificate_pem(const std::string& pem_text, const std::string& host) override;
   void set_callbacks(Callbacks callbacks) override;
-  Expected<WindowId> create_window(const WindowSpec& spec) override;
-  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& spec) override;
+  Expected<WindowId> create_window(const WindowSpec& desc) override;
+  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) override;
   void close_window(WindowId window) override;
   void destroy_window(WindowId window) override;
   void set_menu_bar(const MenuSpec& menu) override;
@@ -139,8 +139,8 @@ class HeadlessPlatform final : public Platform {
   Status<> set_clipboard_image(const RgbaImage& image) override;
   std::optional<RgbaImage> clipboard_image() override { return clipboard_image_; }
   void clear_clipboard() override;
-  void show_message_dialog(const MessageDialogSpec& spec, std::function<void(int)> done) override;
-  void show_file_dialog(const FileDialogSpec& spec,
+  void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override;
+  void show_file_dialog(const FileDialogSpec& desc,
                         std::function<void(FileDialogResult)> done) override;
   void run() override;
   void quit(int code) override;

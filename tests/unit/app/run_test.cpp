@@ -53,15 +53,15 @@ TEST(RunStep, OpensMainOnTheFrontEndAndEndsWhenItCloses) {
   later(platform, [&] {
     if (platform.windows().size() != 1u) return platform.quit(1);
     const auto& [id, win] = *platform.windows().begin();
-    EXPECT_EQ(win.spec.label, "main");
-    EXPECT_EQ(win.spec.title, "沃恩-剪映小助手");
-    EXPECT_EQ(win.spec.width, 1366);
-    EXPECT_EQ(win.spec.height, 768);
-    EXPECT_TRUE(win.spec.center && win.spec.visible && win.spec.focus && win.spec.resizable);
-    EXPECT_FALSE(win.spec.drag_drop);
+    EXPECT_EQ(win.desc.label, "main");
+    EXPECT_EQ(win.desc.title, "沃恩-剪映小助手");
+    EXPECT_EQ(win.desc.width, 1366);
+    EXPECT_EQ(win.desc.height, 768);
+    EXPECT_TRUE(win.desc.center && win.desc.visible && win.desc.focus && win.desc.resizable);
+    EXPECT_FALSE(win.desc.drag_drop);
     if (win.webviews.size() != 1u) return platform.quit(1);
     const auto* view = platform.webview(win.webviews[0]);
-    EXPECT_EQ(view->spec.label, "main");
+    EXPECT_EQ(view->desc.label, "main");
     EXPECT_EQ(platform.webview_url(win.webviews[0]), "https://localhost:18443/tool/index.html");
     EXPECT_EQ(platform.menu_bar() ? platform.menu_bar()->menus.size() : 0u, 6u);
     checked = true;

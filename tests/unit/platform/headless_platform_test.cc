@@ -32,10 +32,10 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, RecordsWindowsAndWebViews) {
   ASSERT_NE(p.window(window), nullptr);
-  EXPECT_EQ(p.window(window)->spec.label, "main");
+  EXPECT_EQ(p.window(window)->desc.label, "main");
   ASSERT_NE(p.webview(view), nullptr);
   EXPECT_EQ(p.webview(view)->window, window);
-  EXPECT_EQ(p.webview(view)->spec.user_scripts, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(p.webview(view)->desc.user_scripts, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(p.webview_url(view), "https://example.test/a");
   EXPECT_FALSE(p.create_webview(window + 100, {}).has_value());
   WindowSpec bad;
@@ -256,13 +256,13 @@ namespace {
 TEST(HeadlessScreen, WindowInfoFollowsSpecAndScale) {
   HeadlessPlatform p;
   p.set_monitors({MonitorInfo{"wide", {0, 0, 3840, 2160}, {0, 40, 3840, 2120}, 2.0, true}});
-  WindowSpec spec;
-  spec.label = "main";
-  spec.title = "沃恩-剪映小助手";
-  spec.width = 1366;
-  spec.height = 768;
-  spec.center = true;
-  const WindowId w = p.create_window(spec).value();
+  WindowSpec desc;
+  desc.label = "main";
+  desc.title = "沃恩-剪映小助手";
+  desc.width = 1366;
+  desc.height = 768;
+  desc.center = true;
+  const WindowId w = p.create_window(desc).value();
   const WebViewId v = p.create_webview(w, {}).value();
   auto info = p.window_info(w);
   ASSERT_TRUE(info.has_value());

@@ -41,7 +41,7 @@ TEST(RunStepScripts, WebViewGetsThePageScriptsAndButtonEventsTheirScript) {
       if (platform.windows().size() != 1u) return platform.quit(1);
       const auto& [window, record] = *platform.windows().begin();
       const platform::WebViewId id = record.webviews.at(0);
-      const auto& scripts = platform.webview(id)->spec.user_scripts;
+      const auto& scripts = platform.webview(id)->desc.user_scripts;
       // Shim, marker, transport, metadata, init bundle; shell, dialog, opener, path, event,
       // window and webview.
       ASSERT_EQ(scripts.size(), 12u);
@@ -87,7 +87,7 @@ TEST(RunStepScripts, OpenerWithoutLinkInterceptionAddsNoScript) {
     platform.post_to_main([&] {
       if (platform.windows().size() != 1u) return platform.quit(1);
       const auto& [window, record] = *platform.windows().begin();
-      const auto& scripts = platform.webview(record.webviews.at(0))->spec.user_scripts;
+      const auto& scripts = platform.webview(record.webviews.at(0))->desc.user_scripts;
       count = scripts.size();
       const std::string opener =
           "(function () { " + std::string(scripts::js::opener_link_clicks) + " })();";
