@@ -5,10 +5,7 @@
 #include "context/assets.h"
 #include "context/context_error.h"
 #include "context/icon.h"
-#if __has_include("context/access/access_tables.h")
 #include "context/access/access_tables.h"
-#define ORVEL_HAVE_ACCESS_DATA 1
-#endif
 
 namespace orvel_app {
 namespace {
@@ -83,9 +80,7 @@ AppContext build_app_context() {
   context.identity.description = "A Orvel App";
   context.identity.packageName = "vorn";
   // 9.-12. the access tables
-#ifdef ORVEL_HAVE_ACCESS_DATA
   context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
-#endif
   // 13. icons and the rest
   context.defaultWindowIcon = default_window_icon();
   return context;

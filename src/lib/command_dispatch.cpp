@@ -1,10 +1,7 @@
 #include <string_view>
 
 #include "src/lib/app.h"
-#if __has_include("src/lib/download_file.h")
 #include "src/lib/download_file.h"
-#define ORVEL_HAVE_DOWNLOAD 1
-#endif
 
 namespace orvel_app {
 
@@ -15,13 +12,11 @@ bool command_dispatch(orvel::CommandCall call, orvel::CommandReply reply) {
     reply.resolve_value(orvel::Json("1.0.0"));
     return true;
   }
-#ifdef ORVEL_HAVE_DOWNLOAD
   if (name == std::string_view("download_file")) {
     // The whole task is blocking I/O: it runs on the runtime's blocking threads.
     reply.resolve_blocking([call = std::move(call)] { return app::download_file(call); });
     return true;
   }
-#endif
   return false;
 }
 
