@@ -1,7 +1,5 @@
 #include "shell/app/builder.h"
 
-#include <algorithm>
-
 namespace orvel {
 
 ShellBuilder::ShellBuilder(LaunchKey key)
@@ -14,8 +12,7 @@ Expected<ShellBuilder> ShellBuilder::create() {
 }
 
 ShellBuilder& ShellBuilder::add_plugin(PluginPtr plugin) & {
-  std::erase_if(plugins_, [&](const PluginPtr& p) { return p->name == plugin->name; });
-  plugins_.push_back(std::move(plugin));
+  add_replacing(plugins_, std::move(plugin));
   return *this;
 }
 

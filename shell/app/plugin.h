@@ -33,6 +33,13 @@ using PluginPtr = std::unique_ptr<Plugin>;
 
 namespace orvel {
 
+// Adds a plugin to a list: one of the same name, if present, is removed first; the new one goes
+// to the end.
+inline void add_replacing(std::vector<PluginPtr>& list, PluginPtr plugin) {
+  std::erase_if(list, [&](const PluginPtr& p) { return p->name == plugin->name; });
+  list.push_back(std::move(plugin));
+}
+
 // A plugin with a name and no commands yet: it declines every call.
 inline PluginPtr make_plugin(std::string name) {
   auto p = std::make_unique<Plugin>();

@@ -68,18 +68,12 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   // The shell's own parts are initialised as they are added behind the program's plugins;
   // then the program's plugins, in list order. Lookups go plugins first, parts after.
   std::vector<PluginPtr> parts = create_shell_parts();
-  for (auto& part : parts) {
-    if (part->initialize) {
-      if (auto st = part->initialize(shell); !st)
-        return unexpected(ShellError{"Setup(PluginInitialization(\"" + part->name + "\", \"" +
-                                     st.error() + "\"))"});
-    }
-  }
-  for (auto& plugin : builder.plugins_) {
-    if (plugin->initialize) {
-      if (auto st = plugin->initialize(shell); !st)
-        return unexpected(ShellError{"Setup(PluginInitialization(\"" + plugin->name + "\", \"" +
-                                     st.error() + "\"))"});
+  for (const auto* group : {&parts, &builder.plugins_}) {
+    for (const auto& p : *group) {
+      if (!p->initialize) continue;
+      if (auto st = p->initialize(shell); !st)
+        return unexpected(
+            ShellError{"Setup(PluginInitialization(\"" + p->name + "\", \"" + st.error() + "\"))"});
     }
   }
   for (auto& plugin : builder.plugins_) shell.add_plugin(std::move(plugin));

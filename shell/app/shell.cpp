@@ -9,10 +9,7 @@ Shell::Shell(platform::Platform& platform, AppContext context, LaunchKey key,
       key_(std::move(key)),
       command_handler_(std::move(command_handler)) {}
 
-void Shell::add_plugin(PluginPtr plugin) {
-  std::erase_if(plugins_, [&](const PluginPtr& p) { return p->name == plugin->name; });
-  plugins_.push_back(std::move(plugin));
-}
+void Shell::add_plugin(PluginPtr plugin) { add_replacing(plugins_, std::move(plugin)); }
 
 Plugin* Shell::find_plugin(std::string_view name) const {
   for (const auto& p : plugins_)
