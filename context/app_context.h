@@ -12,7 +12,7 @@ namespace orvel_app {
 orvel::AppContext build_app_context();
 
 // The front-end host and its optional test certificate, fixed at build time (see
-// frontend_host.cpp.in): linked into the executable, not into this library.
+// frontend_host.cc.in): linked into the executable, not into this library.
 extern const std::string_view kFrontendHost;
 extern const std::string_view kFrontendTestCertificate;
 

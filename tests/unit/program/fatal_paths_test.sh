@@ -7,7 +7,7 @@ err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$exe" 2>&1 >/dev/null)
 code=$?
 fail=0
 [ "$code" = 101 ] || { echo "exit code $code, expected 101"; fail=1; }
-grep -q "^thread 'generated orvel context creation' panicked at .*src/lib/run.cpp:[0-9]*:[0-9]*:$" <<<"$err" ||
+grep -q "^thread 'generated orvel context creation' panicked at .*src/lib/run.cc:[0-9]*:[0-9]*:$" <<<"$err" ||
   { echo "missing the context thread's panic report"; fail=1; }
 grep -qx 'called `Result::unwrap()` on an `Err` value: InvalidPort' <<<"$err" ||
   { echo "missing the unwrap message"; fail=1; }

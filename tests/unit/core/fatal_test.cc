@@ -16,7 +16,7 @@ TEST(Fatal, PanicNamesThreadLocationAndMessage) {
         panic("error while running orvel application: Boom");
       },
       testing::ExitedWithCode(101),
-      "^thread 'main' panicked at .*fatal_test.cpp:[0-9]+:[0-9]+:\nerror while running orvel "
+      "^thread 'main' panicked at .*fatal_test.cc:[0-9]+:[0-9]+:\nerror while running orvel "
       "application: Boom\n$");
 }
 

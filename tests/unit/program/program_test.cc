@@ -172,7 +172,7 @@ TEST(ContextThread, APanicLeavesNoContextAndAReport) {
   EXPECT_FALSE(ctx);
   EXPECT_NE(err.find("thread 'generated orvel context creation' panicked at "), std::string::npos)
       << err;
-  EXPECT_NE(err.find("program_test.cpp:"), std::string::npos) << err;
+  EXPECT_NE(err.find("program_test.cc:"), std::string::npos) << err;
   EXPECT_NE(err.find("\nboom\n"), std::string::npos) << err;
 }
 
