@@ -14,7 +14,8 @@
 # 6. prints "N passed, M failed" and exits non-zero on any failure.
 #
 # Shell case files are sourced in a subshell with: WIN (the window's X id), PID, PORT, WORK,
-# HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), and the helpers
+# HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), SCRATCH (the folder
+# the page's config names "scratch"), and the helpers
 # pass NAME [DETAIL], fail NAME [DETAIL], check NAME COMMAND...
 set -uo pipefail
 
@@ -51,6 +52,7 @@ WORK="$(mktemp -d /tmp/orvel-e2e.XXXXXX)"
 RESULTS="$WORK/results.jsonl"
 STDERR_LOG="$WORK/program.stderr"
 OPEN_LOG="$WORK/open.log"
+SCRATCH="$WORK/scratch"
 PORT="$port"
 HERE="$here"
 : >"$RESULTS"
@@ -82,8 +84,9 @@ check() {
   if "$@"; then pass "$name"; else fail "$name" "$*"; fi
 }
 
+mkdir -p "$WORK/scratch"
 python3 "$here/server.py" --port "$port" --cert "$cert" --key "$key" --results "$RESULTS" \
-  >"$WORK/server.log" 2>&1 &
+  --scratch "$WORK/scratch" >"$WORK/server.log" 2>&1 &
 server_pid=$!
 server_up=0
 for _ in $(seq 1 100); do

@@ -2,10 +2,12 @@
 """The end-to-end tests' web server: HTTPS on 127.0.0.1, two origins.
 
     server.py --port P --cert CERT --key KEY --results FILE [--remote-port P2] [--pages DIR]
+              [--scratch DIR]
 
 Both ports serve the folder tests/e2e/pages/ (so https://localhost:P/tool/index.html is the
 front-end page and pages/remote/ holds what the second origin shows in cross-origin iframes),
-plus:
+and the same handler answers plain HTTP on an ephemeral loopback port (`plain_origin`: the
+download client trusts only public roots, so downloads are tested over HTTP), plus:
 
   GET  /config.json                {"origin": ..., "remote_origin": ...}
   GET  /<folder>/cases/index.json  the *.js files of that cases folder, sorted
@@ -13,6 +15,12 @@ plus:
   GET  /results                    FILE as it stands
   GET  /status/<code>              an empty answer with that status
   GET  /bytes/<n>                  n bytes (0..255 repeating), Content-Length set
+  GET  /length?cl=V&cl=W&send=N&reset=1
+                                   one Content-Length field per cl, exactly as given, N bytes,
+                                   then the connection is closed (with reset=1, a TCP reset)
+
+config.json carries "origin", "remote_origin", "plain_origin" and "scratch" (a folder the run
+owns, for files the page has the program write).
 
 Answers are not cached and carry Access-Control-Allow-Origin "*".
 """
@@ -20,9 +28,12 @@ Answers are not cached and carry Access-Control-Allow-Origin "*".
 import argparse
 import json
 import os
+import socket
 import ssl
+import struct
 import sys
 import threading
+import urllib.parse
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
@@ -74,11 +85,29 @@ def make_handler(pages, results, config):
                 return self.reply(200, json.dumps(names).encode())
             if path.startswith("/status/"):
                 return self.reply(int(path[len("/status/"):]), b"", "text/plain")
+            if path == "/length":
+                return self.lying_length()
             if path.startswith("/bytes/"):
                 n = int(path[len("/bytes/"):])
                 return self.reply(200, bytes(i % 256 for i in range(n)),
                                   "application/octet-stream")
             return super().do_GET()
+
+        def lying_length(self):
+            query = urllib.parse.parse_qs(self.path.partition("?")[2], keep_blank_values=True)
+            self.send_response(200)
+            for value in query.get("cl", []):
+                self.send_header("Content-Length", value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(bytes(i % 256 for i in range(int(query.get("send", ["0"])[0]))))
+            self.wfile.flush()
+            if query.get("reset") == ["1"]:
+                # Closed at once with a zero linger: the peer gets a reset, not an end of data.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                           struct.pack("ii", 1, 0))
+                os.close(self.connection.detach())
+            self.close_connection = True
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
@@ -99,7 +128,8 @@ def make_handler(pages, results, config):
 def serve(port, handler, context):
     httpd = ThreadingHTTPServer(("127.0.0.1", port), handler)
     httpd.daemon_threads = True
-    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    if context is not None:
+        httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
     thread = threading.Thread(target=httpd.serve_forever, daemon=True)
     thread.start()
     return httpd
@@ -114,6 +144,7 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--results", required=True)
     ap.add_argument("--pages", default=os.path.join(here, "pages"))
+    ap.add_argument("--scratch", default="")
     args = ap.parse_args()
     remote_port = args.remote_port or args.port + 1
 
@@ -122,10 +153,13 @@ def main():
     config = {
         "origin": "https://localhost:%d" % args.port,
         "remote_origin": "https://localhost:%d" % remote_port,
+        "scratch": os.path.abspath(args.scratch) if args.scratch else "",
     }
     handler = make_handler(os.path.abspath(args.pages), os.path.abspath(args.results), config)
     serve(args.port, handler, context)
     serve(remote_port, handler, context)
+    plain = serve(0, handler, None)
+    config["plain_origin"] = "http://127.0.0.1:%d" % plain.server_address[1]
     print("serving on %d and %d" % (args.port, remote_port), flush=True)
     threading.Event().wait()
 

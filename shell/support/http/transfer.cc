@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "shell/support/http/content_length.h"
+
 namespace orvel::http {
 
 void CancelSignal::fire() {
@@ -40,16 +42,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::uint64_t> parse_length(std::string_view v) {
-  if (v.empty() || v.size() > 19) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return n;
-}
-
 HttpError curl_error(ErrorKind kind, const std::string* url, CURLcode code, const char* detail) {
   HttpError e{kind, url ? std::optional<std::string>(*url) : std::nullopt, {}};
   e.cause = detail && *detail ? detail : curl_easy_strerror(code);
@@ -78,6 +70,7 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
   if (!t->easy_) return fail("curl_easy_init failed");
   t->url_ = hop.url;
   t->cancel_ = hop.cancel;
+  t->head_request_ = hop.method == "HEAD";
 
   // Header lists: the caller's lines, then blanks that stop curl from adding lines of its
   // own (Expect, a form content type, Proxy-Connection).
@@ -206,12 +199,14 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, voi
     if (line.empty()) {
       if (t->status_ >= 200) {
         t->head_done_ = true;
-        std::optional<std::uint64_t> length;
+        AnnouncedLength field = http::announced_length(t->headers_);
         bool chunked = false;
         for (const Header& h : t->headers_) {
-          if (h.name == "content-length") length = parse_length(h.value);
           if (h.name == "transfer-encoding") chunked = true;
         }
+        // A length that cannot be read must not leave the body measured by the close alone.
+        t->length_invalid_ = !field.valid;
+        std::optional<std::uint64_t> length = field.length;
         if (t->status_ == 204 || t->status_ == 304) length = 0;
         t->announced_ = chunked ? std::nullopt : length;
       }
@@ -241,6 +236,7 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
     if (len > t->sink_->capacity() - t->sink_->size() && t->prefault_) t->prefault_->join();
     if (t->sink_->append(bytes, len)) {
       if (t->prefault_) t->prefault_->advance(t->sink_->size());
+      t->received_ += len;
       return len;
     }
     t->out_of_memory_ = true;
@@ -257,6 +253,7 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
     t->out_of_memory_ = true;
     return 0;
   }
+  t->received_ += len;
   return len;
 }
 
@@ -310,6 +307,9 @@ Status<HttpError> Transfer::await_head() {
   if (!drive([this] { return head_done_; })) {
     return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
   }
+  if (head_done_ && length_invalid_) {
+    return unexpected(HttpError{ErrorKind::Request, url_, "invalid Content-Length"});
+  }
   if (head_done_) return Ok{};
   if (out_of_memory_) return unexpected(HttpError{ErrorKind::NoMemory, url_, "response head"});
   return unexpected(curl_error(ErrorKind::Request, &url_,
@@ -342,6 +342,12 @@ Expected<std::optional<Bytes>, HttpError> Transfer::next_chunk() {
   }
   auto end = body_end();
   if (!end) return unexpected(std::move(end).error());
+  // A piecewise reader has no length of its own to compare: a body cut short is an error.
+  if (announced_ && !head_request_ && received_ != *announced_) {
+    return unexpected(HttpError{ErrorKind::Decode, std::nullopt,
+                                "body ended after " + std::to_string(received_) + " of " +
+                                    std::to_string(*announced_) + " bytes"});
+  }
   return std::optional<Bytes>();
 }
 

@@ -75,11 +75,14 @@ class Transfer {
   std::uint16_t status_ = 0;
   std::vector<Header> headers_;
   std::optional<std::uint64_t> announced_;
+  bool length_invalid_ = false;  // Content-Length fields that are not one valid number
+  bool head_request_ = false;    // HEAD: the announced length frames no body
   bool head_done_ = false;
 
   // Body.
   Bytes pending_;
-  Body* sink_ = nullptr;  // set while collecting the whole body
+  std::uint64_t received_ = 0;  // body bytes taken from curl so far
+  Body* sink_ = nullptr;        // set while collecting the whole body
   Prefault* prefault_ = nullptr;
   bool paused_ = false;
   bool out_of_memory_ = false;

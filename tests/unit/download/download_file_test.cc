@@ -117,6 +117,28 @@ TEST_F(DownloadFile, RejectionsBeforeTheWriteLeaveNoFile) {
   }
 }
 
+// A length that cannot be read, or a connection that breaks, never lets a short body pass.
+TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
+  const std::string sent = "请求失败: error sending request for url (";
+  struct Case {
+    std::string path;
+    std::string text;  // "" for the send failure naming the URL
+  } cases[] = {
+      {"/length?cl=18446744073709551615&send=100", ""},
+      {"/length?cl=99999999999999999999999&send=100", ""},
+      {"/length?cl=100abc&send=100", ""},
+      {"/length?cl=100&cl=60&send=60", ""},
+      {"/length?cl=100&send=60", "下载长度不一致：Content-Length 为 100，实际下载 60 字节"},
+      {"/length?cl=100000&send=60000&reset=1", "读取响应体失败: error decoding response body"},
+  };
+  for (const auto& c : cases) {
+    std::string url = server().url(c.path);
+    auto r = get(url);
+    EXPECT_EQ(answer_text(r), Json(c.text.empty() ? sent + url + ")" : c.text).dump()) << c.path;
+    EXPECT_FALSE(exists(out())) << c.path;
+  }
+}
+
 TEST_F(DownloadFile, UntrustedCertificateIsASendFailure) {
   LocalServer tls(orvel::testing::make_test_certificate());
   auto r = get(tls.url("/bytes/10"));

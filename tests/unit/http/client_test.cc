@@ -134,6 +134,41 @@ TEST_F(ClientTest, ChunkedBodyStreamsPieceByPiece) {
   EXPECT_GE(pieces, 2u);
 }
 
+// A head whose Content-Length cannot be read is refused whole, before any body is taken.
+TEST_F(ClientTest, UnreadableContentLengthIsAnInvalidResponse) {
+  for (const char* query :
+       {"cl=18446744073709551615&send=100", "cl=123456789012345678901&send=100",
+        "cl=9223372036854775808&send=100", "cl=100abc&send=100", "cl=-1&send=100", "cl=&send=100",
+        "cl=100&cl=60&send=60", "cl=100,%2060&send=60"}) {
+    std::string url = server().url(std::string("/length?") + query);
+    auto client = HttpClient::create();
+    auto resp = client->get(url).send();
+    ASSERT_FALSE(resp) << query;
+    EXPECT_EQ(resp.error().to_string(), "error sending request for url (" + url + ")") << query;
+  }
+  EXPECT_EQ(body_or_error(server().url("/length?cl=100&cl=100&send=100")).size(), 100u);
+  EXPECT_EQ(body_or_error(server().url("/length?cl=100,%20100&send=100")).size(), 100u);
+}
+
+// Read piece by piece, a body that ends before its announced length is an error, whether the
+// server closes or resets the connection.
+TEST_F(ClientTest, PiecewiseBodyCutShortIsAnError) {
+  for (const char* path : {"/short?announce=100&send=60", "/length?cl=100000&send=60000&reset=1"}) {
+    auto client = HttpClient::create();
+    auto resp = client->get(server().url(path)).send();
+    ASSERT_TRUE(resp) << path;
+    std::size_t total = 0;
+    Expected<std::optional<Bytes>, HttpError> piece = std::optional<Bytes>();
+    for (;;) {
+      piece = resp->next_chunk();
+      if (!piece || !*piece) break;
+      total += (*piece)->size();
+    }
+    ASSERT_FALSE(piece) << path << " ended cleanly after " << total;
+    EXPECT_EQ(piece.error().to_string(), "error decoding response body") << path;
+  }
+}
+
 TEST_F(ClientTest, TenRedirectsFollowedAndTheEleventhRefused) {
   auto ten = fetch(server().url("/redirect/10"));
   ASSERT_TRUE(ten) << ten.error().to_string();

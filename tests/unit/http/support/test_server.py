@@ -6,6 +6,9 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Routes:
   /bytes/<n>                     n bytes (byte i is i % 251), with a Content-Length
   /empty?code=<c>&announce=<n>   status c, Content-Length n if given, no body, then close
   /short?announce=<a>&send=<s>   Content-Length a, s bytes, then close
+  /length?cl=<v>&cl=<w>&send=<s>&reset=1
+                                 a Content-Length field per cl, exactly as given; s bytes;
+                                 then close (with reset=1, a TCP reset instead)
   /chunked?pieces=<k>&size=<s>   k chunks of s bytes, no Content-Length
   /gzip                          a gzip body marked Content-Encoding: gzip
   /redirect/<n>                  302 to /redirect/<n-1>; /redirect/0 answers "landed"
@@ -21,9 +24,11 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Routes:
 """
 import gzip
 import http.server
+import os
 import select
 import socket
 import ssl
+import struct
 import sys
 import threading
 import urllib.parse
@@ -123,6 +128,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(pattern(int(q["send"])))
+            self.close_connection = True
+            return
+        if route == "length":
+            fields = urllib.parse.parse_qs(url.query, keep_blank_values=True).get("cl", [])
+            self.send_response(200)
+            for value in fields:
+                self.send_header("Content-Length", value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(pattern(int(q.get("send", "0"))))
+            self.wfile.flush()
+            if q.get("reset") == "1":
+                # Closed at once with a zero linger: the peer gets a reset, not an end of data.
+                linger = struct.pack("ii", 1, 0)
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, linger)
+                os.close(self.connection.detach())
             self.close_connection = True
             return
         if route == "chunked":
