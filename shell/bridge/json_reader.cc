@@ -60,6 +60,7 @@ class DomBuilder {
 
   Json take() { return std::move(root_); }
   std::string take_error() { return std::move(error_); }
+  bool too_deep() const { return too_deep_; }
 
  private:
   struct Frame {
@@ -101,7 +102,7 @@ class DomBuilder {
 
   bool open(Json container) {
     if (stack_.size() >= kMaxJsonDepth) {
-      error_ = "recursion limit exceeded";
+      too_deep_ = true;
       return false;
     }
     const bool object = container.is_object();
@@ -123,6 +124,7 @@ class DomBuilder {
   Json root_;
   std::vector<Frame> stack_;
   std::string error_;
+  bool too_deep_ = false;
 };
 
 // Accepts every event; keeps the error text.
@@ -146,14 +148,12 @@ struct Checker {
   std::string error;
 };
 
-// The JSON reader stops at a NUL byte as if the input ended there. A NUL can never be part of
-// a JSON text (inside strings it must be escaped), so one anywhere makes the text invalid.
-std::optional<std::string> nul_error(std::string_view text) {
-  const auto at = text.find('\0');
-  if (at == std::string_view::npos) return std::nullopt;
+// "parse error at line L, column C: " + what, the position counted in bytes as the JSON
+// reader counts it: the byte at `at` is column C of line L.
+std::string positioned_error(std::string_view text, std::size_t at, std::string_view what) {
   std::size_t line = 1;
   std::size_t column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
     if (text[i] == '\n') {
       ++line;
       column = 1;
@@ -162,15 +162,47 @@ std::optional<std::string> nul_error(std::string_view text) {
     }
   }
   return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
-         ": syntax error: unexpected NUL byte";
+         ": " + std::string(what);
 }
 
+// The JSON reader stops at a NUL byte as if the input ended there. A NUL can never be part of
+// a JSON text (inside strings it must be escaped), so one anywhere makes the text invalid.
+std::optional<std::string> nul_error(std::string_view text) {
+  const auto at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  return positioned_error(text, at, "syntax error: unexpected NUL byte");
+}
+
+// The refusal for nesting beyond kMaxJsonDepth, at the first bracket that opens one level too
+// many. The reader has accepted everything before that bracket, so strings are well formed.
+std::string depth_error(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return positioned_error(text, i, "recursion limit exceeded");
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return "recursion limit exceeded";  // not reached: the reader saw the bracket
+}
 }  // namespace
 
 Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) {
   DomBuilder builder(options);
   const char* begin = text.data();
   if (!Json::sax_parse(begin, begin + text.size(), &builder)) {
+    if (builder.too_deep()) return unexpected(depth_error(text));
     std::string error = builder.take_error();
     if (error.empty()) error = "invalid JSON";
     return unexpected(std::move(error));

@@ -95,11 +95,25 @@ TEST_F(BridgeTest, BadJsonBodyAnswersTheReadersText) {
   EXPECT_EQ(r->status(), 500);
   EXPECT_EQ(r->response_text(),
             "parse error at line 1, column 3: syntax error: unexpected NUL byte");
-  std::string deep(200, '[');
-  r = post("echo", deep + std::string(200, ']'));
-  EXPECT_EQ(r->status(), 500);
-  EXPECT_EQ(r->response_text(), "recursion limit exceeded");
-  EXPECT_TRUE(taken_.empty());
+  // Nesting beyond the limit names the bracket that opens one level too many.
+  struct Deep {
+    std::string body;
+    std::string text;
+  } deep[] = {
+      {std::string(200, '[') + std::string(200, ']'),
+       "parse error at line 1, column 129: recursion limit exceeded"},
+      {"[\n  \"[[{\\\"[\",\n" + std::string(127, '[') + "[]" + std::string(127, ']') + "]",
+       "parse error at line 3, column 128: recursion limit exceeded"},
+  };
+  for (const auto& d : deep) {
+    r = post("echo", d.body);
+    EXPECT_EQ(r->status(), 500);
+    EXPECT_EQ(r->response_text(), d.text) << d.body;
+  }
+  // At the limit itself the body is taken.
+  r = post("echo", std::string(128, '[') + std::string(128, ']'));
+  EXPECT_EQ(r->status(), 200) << r->response_text();
+  EXPECT_EQ(taken_.size(), 1u);
 }
 
 TEST_F(BridgeTest, OptionsWrongMethodAndGoneWebView) {
