@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/app/settings.h"
+#include "shell/core/settings.h"
 
 namespace orvel_app {
 

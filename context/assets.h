@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/app/settings.h"
+#include "shell/core/settings.h"
 
 namespace orvel_app {
 

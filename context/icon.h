@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app/settings.h"
+#include "shell/core/settings.h"
 
 namespace orvel_app {
 

@@ -8,11 +8,11 @@
 
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
-#include "shell/app/shell.h"
 #include "shell/bridge/command_bridge.h"
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/scheme_request.h"
+#include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
-#include "shell/app/shell.h"
 #include "shell/bridge/command_bridge.h"
+#include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 #include "src/lib/app.h"
 

@@ -2,8 +2,7 @@
 
 namespace orvel {
 
-ShellBuilder::ShellBuilder(LaunchKey key)
-    : handler_([](CommandCall, CommandReply) { return false; }), key_(std::move(key)) {}
+ShellBuilder::ShellBuilder(LaunchKey key) : key_(std::move(key)) {}
 
 Expected<ShellBuilder> ShellBuilder::create() {
   auto key = LaunchKey::generate();
@@ -21,13 +20,13 @@ ShellBuilder&& ShellBuilder::add_plugin(PluginPtr plugin) && {
   return std::move(*this);
 }
 
-ShellBuilder& ShellBuilder::set_command_handler(CommandHandler handler) & {
-  handler_ = nullptr;  // the previous handler goes first
+ShellBuilder& ShellBuilder::set_command_handler(CommandList handler) & {
+  handler_.clear();  // the previous handler goes first
   handler_ = std::move(handler);
   return *this;
 }
 
-ShellBuilder&& ShellBuilder::set_command_handler(CommandHandler handler) && {
+ShellBuilder&& ShellBuilder::set_command_handler(CommandList handler) && {
   set_command_handler(std::move(handler));
   return std::move(*this);
 }

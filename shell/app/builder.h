@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/launch_key.h"
-#include "shell/app/plugin.h"
-#include "shell/app/settings.h"
-#include "shell/core/command.h"
+#include "shell/core/command_list.h"
+#include "shell/core/launch_key.h"
+#include "shell/core/plugin.h"
+#include "shell/core/settings.h"
 
 namespace orvel {
 
@@ -33,9 +33,10 @@ class ShellBuilder {
   // Removes a plugin of the same name, then appends this one.
   ShellBuilder&& add_plugin(PluginPtr plugin) &&;
   ShellBuilder& add_plugin(PluginPtr plugin) &;
-  // Replaces the command handler (the previous one is released first).
-  ShellBuilder&& set_command_handler(CommandHandler handler) &&;
-  ShellBuilder& set_command_handler(CommandHandler handler) &;
+  // Replaces the command handler: the program's own commands, for bare keys (the previous list
+  // is released first).
+  ShellBuilder&& set_command_handler(CommandList handler) &&;
+  ShellBuilder& set_command_handler(CommandList handler) &;
   ShellBuilder& enable_default_menu(bool on) & {
     default_menu_ = on;
     return *this;
@@ -54,7 +55,7 @@ class ShellBuilder {
                                    AppContext context);
 
   const std::vector<PluginPtr>& plugins() const { return plugins_; }
-  const CommandHandler& command_handler() const { return handler_; }
+  const CommandList& command_handler() const { return handler_; }
   const LaunchKey& launch_key() const { return key_; }
   bool default_menu() const { return default_menu_; }
 
@@ -62,7 +63,7 @@ class ShellBuilder {
   explicit ShellBuilder(LaunchKey key);
 
   std::vector<PluginPtr> plugins_;
-  CommandHandler handler_;
+  CommandList handler_;
   LaunchKey key_;
   bool default_menu_ = true;
   std::optional<std::string> test_certificate_;

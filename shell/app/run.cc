@@ -5,10 +5,10 @@
 
 #include "shell/app/builder.h"
 #include "shell/app/default_menu.h"
-#include "shell/app/shell.h"
 #include "shell/bridge/command_bridge.h"
 #include "shell/commands/shell_parts.h"
 #include "shell/core/fatal.h"
+#include "shell/core/shell.h"
 #include "shell/platform/platform.h"
 #include "shell/scripts/nav_button.h"
 #include "shell/scripts/page_scripts.h"
@@ -63,7 +63,9 @@ void create_windows(Shell& shell) {
 
 Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuilder builder,
                                         AppContext context) {
-  Shell shell(platform, std::move(context), builder.key_, std::move(builder.handler_));
+  const auto owner = std::make_shared<Shell>(platform, std::move(context), builder.key_,
+                                             std::move(builder.handler_));
+  Shell& shell = *owner;
 
   // The shell's own parts are initialised as they are added behind the program's plugins;
   // then the program's plugins, in list order. Lookups go plugins first, parts after.
@@ -78,16 +80,16 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   }
   for (auto& plugin : builder.plugins_) shell.add_plugin(std::move(plugin));
   for (auto& part : parts) shell.add_plugin(std::move(part));
+  shell.start();
 
-  // The page scripts, rendered once per process: the bridge's own, then those of the plugins
-  // in registry order.
-  std::vector<std::string> registry;
-  for (const auto& p : shell.plugins())
-    if (p->page_script) registry.push_back(p->name);
+  // The page scripts, rendered once per process: the bridge's own, then those the plugins
+  // declare, in registry order.
+  std::vector<std::string_view> plugin_scripts;
+  for (const auto& p : shell.plugins()) plugin_scripts.push_back(p->page_script);
   auto transport = scripts::render_transport(shell.launch_key());
   if (!transport)
     return unexpected(ShellError{"Setup(PageScripts(\"" + transport.error() + "\"))"});
-  auto page_scripts = scripts::render_page_scripts(std::move(*transport), registry);
+  auto page_scripts = scripts::render_page_scripts(std::move(*transport), plugin_scripts);
   if (!page_scripts)
     return unexpected(ShellError{"Setup(PageScripts(\"" + page_scripts.error() + "\"))"});
   shell.page_scripts() = std::move(*page_scripts);
@@ -120,6 +122,11 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   platform.post_to_main([&] { create_windows(shell); });
   platform.run();
   shell.exit_handling();
+  // Tasks still running keep the shell (and what their calls point into) alive; what they post
+  // to the main thread from now on is dropped, and nothing left on the platform refers to this
+  // frame.
+  shell.shut_down();
+  platform.set_callbacks({});
   return Ok{};
 }
 

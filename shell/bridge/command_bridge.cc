@@ -100,42 +100,43 @@ void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
     reply.refuse("Command " + key + " not allowed by ACL");
     return;
   }
-  if (rules) call.rules = std::move(*rules);
+  if (rules) {
+    call.rules = std::move(*rules);
+    call.authority = shell_.shared_authority();
+  }
   route(std::move(call), reply, key);
 }
 
-// 7-8. Plugin keys go to the plugin of that exact name, bare keys to the command handler.
+// 7-8. Plugin keys go to the plugin of that exact name, bare keys to the program's commands.
+// The registry is fixed once the application runs, so this reads it without a lock, and a
+// command that runs now may itself cause another call to be routed.
 void CommandBridge::route(CommandCall call, const CommandReply& reply, std::string_view key) {
-  if (!key.starts_with(kPluginPrefix)) {
-    call.command = std::string(key);
-    const CommandHandler& handler = shell_.command_handler();
-    if (!handler || !handler(std::move(call), reply))
-      reply.refuse("Command " + std::string(key) + " not found");
+  const CommandList* commands = &shell_.program_commands();
+  std::string_view command = key;
+  if (key.starts_with(kPluginPrefix)) {
+    std::string_view rest = key.substr(kPluginPrefix.size());
+    const auto bar = rest.find('|');
+    const std::string_view plugin = rest.substr(0, bar);
+    command = {};
+    if (bar != std::string_view::npos) {
+      command = rest.substr(bar + 1);
+      command = command.substr(0, command.find('|'));
+    }
+    const Plugin* p = shell_.find_plugin(plugin);
+    if (p == nullptr) {
+      reply.refuse("plugin " + std::string(plugin) + " not found");
+      return;
+    }
+    commands = &p->commands;
+  }
+  const CommandSpec* spec = find_command(*commands, command);
+  if (spec == nullptr) {
+    reply.refuse("Command " + std::string(command) + " not found");
     return;
   }
-  std::string_view rest = key.substr(kPluginPrefix.size());
-  const auto bar = rest.find('|');
-  const std::string_view plugin = rest.substr(0, bar);
-  std::string_view command;
-  if (bar != std::string_view::npos) {
-    command = rest.substr(bar + 1);
-    command = command.substr(0, command.find('|'));
-  }
   call.command = std::string(command);
-
-  bool found = false;
-  bool taken = false;
-  {
-    std::lock_guard<std::mutex> registry(shell_.registry_lock());
-    if (Plugin* p = shell_.find_plugin(plugin)) {
-      found = true;
-      taken = p->handle && p->handle(std::move(call), reply);
-    }
-  }
-  if (!found)
-    reply.refuse("plugin " + std::string(plugin) + " not found");
-  else if (!taken)
-    reply.refuse("Command " + std::string(command) + " not found");
+  run_command(*spec, std::make_shared<CommandContext>(
+                         CommandContext{std::move(call), reply, shell_.shared_from_this()}));
 }
 
 }  // namespace orvel

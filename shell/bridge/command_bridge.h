@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/app/shell.h"
 #include "shell/bridge/origin.h"
 #include "shell/bridge/parsed_call.h"
 #include "shell/core/command.h"
+#include "shell/core/shell.h"
 #include "shell/platform/platform.h"
 
 namespace orvel {

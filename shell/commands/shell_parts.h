@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/app/plugin.h"
+#include "shell/core/plugin.h"
 
 namespace orvel {
 

@@ -1,32 +1,91 @@
 #include "shell/core/command.h"
 
+#include <exception>
+
 #include "shell/core/args.h"
+#include "shell/core/command_list.h"
 #include "shell/core/fatal.h"
 #include "shell/support/tasks/task_runtime.h"
 
 namespace orvel {
+namespace {
 
-Expected<std::string> CommandCall::string_arg(std::string_view command_name,
-                                              std::string_view key) const {
-  return ArgReader(*this, command_name).required<std::string>(key);
+void settle(const CommandReply& reply, CommandResult result) {
+  if (!result) {
+    reply.reject(std::move(result).error());
+    return;
+  }
+  CommandValue& value = *result;
+  if (auto* json = std::get_if<Json>(&value))
+    reply.resolve_value(std::move(*json));
+  else if (auto* bytes = std::get_if<Bytes>(&value))
+    reply.resolve_bytes(std::move(*bytes));
+  // Deferred: the command answers through the reply it kept.
+}
+
+// A command that throws has broken an invariant: that is a panic, as in any task.
+CommandResult run_guarded(const CommandSpec& spec, CommandContext& context) {
+  try {
+    return spec.run(context);
+  } catch (const std::exception& e) {
+    panic(e.what());
+  } catch (...) {
+    panic("command `" + std::string(spec.name) + "` threw a non-standard exception");
+  }
+}
+
+}  // namespace
+
+const CommandSpec* find_command(const CommandList& list, std::string_view name) {
+  for (const auto& spec : list)
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+void run_command(const CommandSpec& spec, std::shared_ptr<CommandContext> context) {
+  switch (spec.mode) {
+    case RunMode::Main:
+      settle(context->reply, run_guarded(spec, *context));
+      return;
+    case RunMode::Task:
+      TaskRuntime::shared().spawn([&spec, context = std::move(context)] {
+        settle(context->reply, run_guarded(spec, *context));
+      });
+      return;
+    case RunMode::Blocking:
+      TaskRuntime::shared().spawn_blocking([&spec, context = std::move(context)] {
+        settle(context->reply, run_guarded(spec, *context));
+      });
+      return;
+  }
 }
 
 CommandReply::CommandReply(CallerView view, std::string command, CallbackId ok, CallbackId err,
                            Responder responder)
-    : view_(std::move(view)),
-      command_(std::move(command)),
-      ok_(ok),
-      err_(err),
-      slot_(std::make_shared<Slot>()) {
+    : slot_(std::make_shared<Slot>()) {
   slot_->responder = std::move(responder);
+  slot_->view = std::move(view);
+  slot_->command = std::move(command);
+  slot_->ok = ok;
+  slot_->err = err;
+}
+
+// The last copy of an unanswered reply is gone: the call is rejected rather than left pending.
+CommandReply::Slot::~Slot() {
+  if (!responder) return;
+  Responder r = std::move(responder);
+  r(view, command, Rejected{Json(std::string(kDroppedReplyText))}, ok, err);
 }
 
 void CommandReply::deliver(Answer answer) const {
-  std::lock_guard<std::mutex> guard(slot_->lock);
-  if (!slot_->responder) panic("resolver consumed");
-  Responder responder = std::move(slot_->responder);
-  slot_->responder = nullptr;
-  responder(view_, command_, std::move(answer), ok_, err_);
+  Responder responder;
+  {
+    std::lock_guard<std::mutex> guard(slot_->lock);
+    if (!slot_->responder) panic("resolver consumed");
+    responder = std::move(slot_->responder);
+    slot_->responder = nullptr;
+  }
+  responder(slot_->view, slot_->command, std::move(answer), slot_->ok, slot_->err);
 }
 
 void CommandReply::resolve_value(Outcome outcome) const {
@@ -50,16 +109,6 @@ void CommandReply::reject(Json value) const { deliver(Rejected{std::move(value)}
 
 void CommandReply::refuse(std::string_view message) const {
   deliver(Rejected{Json(std::string(message))});
-}
-
-void CommandReply::resolve_later(std::function<Outcome()> task) const {
-  TaskRuntime::shared().spawn(
-      [reply = *this, task = std::move(task)]() mutable { reply.resolve_value(task()); });
-}
-
-void CommandReply::resolve_blocking(std::function<Outcome()> task) const {
-  TaskRuntime::shared().spawn_blocking(
-      [reply = *this, task = std::move(task)]() mutable { reply.resolve_value(task()); });
 }
 
 }  // namespace orvel

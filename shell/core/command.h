@@ -17,6 +17,7 @@
 namespace orvel {
 
 struct CommandRule;  // shell/access/command_table.h
+class AccessAuthority;
 
 using Json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
@@ -41,12 +42,10 @@ struct CommandCall {
   CommandBody body;
   Headers headers;
   CallerView view;
-  // Rules the access check matched, in table order. They point into the access table, which
-  // lives, unchanged, for the whole process.
+  // Rules the access check matched, in table order. They point into the authority's tables,
+  // which the call shares, so they stay valid for as long as the call lives.
   std::vector<const CommandRule*> rules;
-
-  // Reads a string argument; on failure the value is the rejection text for the page.
-  Expected<std::string> string_arg(std::string_view command_name, std::string_view key) const;
+  std::shared_ptr<const AccessAuthority> authority;
 };
 
 // The three forms an answer takes on the wire.
@@ -69,6 +68,12 @@ using Responder = std::function<void(const CallerView& view, std::string_view co
 // A command's outcome before it is put on the wire: a value, or an error value.
 using Outcome = Expected<Json, Json>;
 
+// The rejection of a call whose every reply copy went away without an answer.
+inline constexpr std::string_view kDroppedReplyText = "command dropped without an answer";
+
+// The one answer to a call. Copies share one slot; the first delivery consumes it. When the
+// last copy goes while the slot still holds its responder, the call is rejected with
+// kDroppedReplyText, so no call from the page is left pending.
 class CommandReply {
  public:
   CommandReply(CallerView view, std::string command, CallbackId ok, CallbackId err,
@@ -81,34 +86,26 @@ class CommandReply {
   void reject(Json value) const;
   // Rejects with the text as a JSON string.
   void refuse(std::string_view message) const;
-  // Starts the task detached on the shared task runtime; its outcome is delivered once.
-  void resolve_later(std::function<Outcome()> task) const;
-  // The same for a task that blocks (network, files): it runs on the runtime's extra threads
-  // so that it never holds a worker.
-  void resolve_blocking(std::function<Outcome()> task) const;
   // Takes the responder out of the shared slot and calls it. A second delivery on the same
   // slot is fatal ("resolver consumed").
   void deliver(Answer answer) const;
 
-  const CallerView& view() const { return view_; }
-  const std::string& command() const { return command_; }
-  CallbackId ok_id() const { return ok_; }
-  CallbackId err_id() const { return err_; }
+  const CallerView& view() const { return slot_->view; }
+  const std::string& command() const { return slot_->command; }
+  CallbackId ok_id() const { return slot_->ok; }
+  CallbackId err_id() const { return slot_->err; }
 
  private:
   struct Slot {
     std::mutex lock;
     Responder responder;
+    CallerView view;
+    std::string command;
+    CallbackId ok = 0;
+    CallbackId err = 0;
+    ~Slot();
   };
-  CallerView view_;
-  std::string command_;
-  CallbackId ok_;
-  CallbackId err_;
   std::shared_ptr<Slot> slot_;  // copies of a reply share one slot
 };
-
-// A command handler: true when it took the call (it then owns the reply and answers exactly
-// once), false when it does not know the command (it must not have answered).
-using CommandHandler = std::function<bool(CommandCall call, CommandReply reply)>;
 
 }  // namespace orvel

@@ -1,7 +1,7 @@
 // The program's six plugins.
 #pragma once
 
-#include "shell/app/plugin.h"
+#include "shell/core/plugin.h"
 
 namespace orvel {
 

@@ -37,34 +37,16 @@ Expected<std::vector<std::string>> render_init_pieces(const PageScriptSettings& 
   return pieces;
 }
 
-Expected<std::optional<std::string>> plugin_script(std::string_view name,
-                                                   const PageScriptSettings& s) {
-  std::string_view body;
-  if (name == "shell")
-    body = js::shell_link_clicks;
-  else if (name == "dialog")
-    body = js::dialog;
-  else if (name == "opener")
-    body = js::opener_link_clicks;
-  else if (name == "path")
-    body = js::path;
-  else if (name == "event")
-    body = js::event_unlisten;
-  else if (name == "window")
-    body = js::window_drag;
-  else if (name == "webview")
-    body = js::webview_print;
-  else
-    return std::optional<std::string>();
+Expected<std::string> render_plugin_script(std::string_view body, const PageScriptSettings& s) {
   const Placeholder values[] = {value("sep", Json(s.path_separator)),
                                 value("delimiter", Json(s.path_delimiter))};
   auto text = render(body, values);
   if (!text) return unexpected(std::move(text).error());
-  return std::optional<std::string>(std::move(*text));
+  return wrap(*text);
 }
 
 Expected<std::vector<std::string>> render_page_scripts(std::string transport,
-                                                       std::span<const std::string> registry,
+                                                       std::span<const std::string_view> plugins,
                                                        const PageScriptSettings& s) {
   auto metadata = render_metadata(s);
   if (!metadata) return unexpected(std::move(metadata).error());
@@ -78,16 +60,17 @@ Expected<std::vector<std::string>> render_page_scripts(std::string transport,
   if (!bundle) return unexpected(std::move(bundle).error());
 
   std::vector<std::string> scripts;
-  scripts.reserve(5 + registry.size());
+  scripts.reserve(5 + plugins.size());
   scripts.emplace_back(js::message_shim);
   scripts.emplace_back(js::marker);
   scripts.push_back(std::move(transport));
   scripts.push_back(std::move(*metadata));
   scripts.push_back(std::move(*bundle));
-  for (const auto& name : registry) {
-    auto script = plugin_script(name, s);
+  for (std::string_view body : plugins) {
+    if (body.empty()) continue;
+    auto script = render_plugin_script(body, s);
     if (!script) return unexpected(std::move(script).error());
-    if (*script) scripts.push_back(wrap(**script));
+    scripts.push_back(std::move(*script));
   }
   return scripts;
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/launch_key.h"
+#include "shell/core/launch_key.h"
 #include "shell/support/base/expected.h"
 
 namespace orvel::scripts {
@@ -33,15 +33,14 @@ inline constexpr std::size_t kTransportIndex = 2;
 // The transport script with the launch key in its own function scope.
 Expected<std::string> render_transport(const LaunchKey& key);
 
-// The body of the page script of a plugin or shell part, by registry name; none for a name
-// without one ("shell", "dialog", "opener", "path", "event", "window" and "webview" have one).
-Expected<std::optional<std::string>> plugin_script(std::string_view name,
-                                                   const PageScriptSettings& settings);
+// A plugin's page script (its declared body, placeholders filled in), wrapped.
+Expected<std::string> render_plugin_script(std::string_view body,
+                                           const PageScriptSettings& settings);
 
-// The whole ordered list. `registry` names the plugins in registry order; those with a page
-// script add it, wrapped. `transport` is the output of render_transport.
+// The whole ordered list. `plugins` holds the page-script bodies the plugins declare, in
+// registry order; an empty body adds nothing. `transport` is the output of render_transport.
 Expected<std::vector<std::string>> render_page_scripts(std::string transport,
-                                                       std::span<const std::string> registry,
+                                                       std::span<const std::string_view> plugins,
                                                        const PageScriptSettings& settings = {});
 
 // The four pieces of the init bundle (pattern, ipc, core, event delivery), rendered; exposed so

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/app/builder.h"
-#include "shell/core/command.h"
+#include "shell/core/command_list.h"
 
 namespace orvel_app {
 
@@ -15,8 +15,8 @@ void run();
 // in test builds, the certificate of the local front-end server. Main thread.
 orvel::ShellBuilder program_builder();
 
-// The program's command handler: takes get_version and download_file, declines every other
-// name. Main thread; holds no state and never blocks.
-bool command_dispatch(orvel::CommandCall call, orvel::CommandReply reply);
+// The program's command handler: its two commands get_version (answered at once on the main
+// thread) and download_file (a blocking task). Holds no state.
+orvel::CommandList command_dispatch();
 
 }  // namespace orvel_app

@@ -19,6 +19,9 @@ struct ContextJob {
 
 void* context_thread_main(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
+  // The system keeps 15 bytes of a thread's name; the full name is the panic record's. Both
+  // are set here, before the thread does anything else.
+  pthread_setname_np(pthread_self(), std::string(kContextThreadName).substr(0, 15).c_str());
   orvel::set_thread_name(kContextThreadName);
   try {
     job->context = job->build();
@@ -44,8 +47,6 @@ std::optional<orvel::AppContext> run_on_context_thread(
     orvel::panic("unable to create thread with 8MiB stack: Os { code: " + std::to_string(rc) +
                  ", message: \"" + std::strerror(rc) + "\" }");
   }
-  // The system keeps 15 bytes of a thread's name; the full name is the panic record's.
-  pthread_setname_np(thread, std::string(kContextThreadName).substr(0, 15).c_str());
   pthread_join(thread, nullptr);
   return std::move(job.context);
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <source_location>
 
-#include "shell/app/settings.h"
+#include "shell/core/settings.h"
 
 namespace orvel_app {
 

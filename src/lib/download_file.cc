@@ -10,9 +10,9 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kCommand = "download_file";
-
-orvel::Outcome reject(std::string text) { return orvel::unexpected(orvel::Json(std::move(text))); }
+orvel::CommandResult reject(std::string text) {
+  return orvel::unexpected(orvel::Json(std::move(text)));
+}
 
 std::string format_message(std::string_view prefix, const std::string& detail) {
   std::string text(prefix);
@@ -22,7 +22,7 @@ std::string format_message(std::string_view prefix, const std::string& detail) {
 
 // Everything the task owns (client, response, body) lives inside this function, so it is all
 // released before the caller delivers the outcome.
-orvel::Outcome fetch_and_store(const std::string& url, const std::string& path) {
+orvel::CommandResult fetch_and_store(const std::string& url, const std::string& path) {
   auto client = orvel::http::HttpClient::create();
   if (!client) return reject(format_message("创建 HTTP 客户端失败: ", client.error().to_string()));
 
@@ -51,10 +51,10 @@ orvel::Outcome fetch_and_store(const std::string& url, const std::string& path) 
 
 }  // namespace
 
-orvel::Outcome download_file(const orvel::CommandCall& call) {
-  auto url = call.string_arg(kCommand, "url");
+orvel::CommandResult download_file(const orvel::ArgReader& args) {
+  auto url = args.required<std::string>("url");
   if (!url) return reject(std::move(url).error());
-  auto path = call.string_arg(kCommand, "path");
+  auto path = args.required<std::string>("path");
   if (!path) return reject(std::move(path).error());
   return fetch_and_store(*url, *path);
 }

@@ -2,13 +2,13 @@
 // path, both named by the page.
 #pragma once
 
-#include "shell/core/command.h"
+#include "shell/core/command_list.h"
 
 namespace app {
 
 // The whole task, from reading the arguments to the outcome delivered to the page: null on
 // success, else one rejection text. Blocks the calling thread on the network and the disk for
 // as long as the download takes; run it on a thread that may block.
-orvel::Outcome download_file(const orvel::CommandCall& call);
+orvel::CommandResult download_file(const orvel::ArgReader& args);
 
 }  // namespace app

@@ -23,7 +23,7 @@ orvel::ShellBuilder program_builder() {
   builder->add_plugin(orvel::create_http_plugin());
   builder->add_plugin(orvel::create_dialog_plugin());
   builder->add_plugin(orvel::create_opener_plugin(true));
-  builder->set_command_handler(command_dispatch);
+  builder->set_command_handler(command_dispatch());
   if (!kFrontendTestCertificate.empty())
     builder->trust_frontend_certificate(std::string(kFrontendTestCertificate));
   return std::move(*builder);

@@ -89,7 +89,23 @@ void TaskRuntime::work(Queue& q, bool elastic) {
       task = std::move(q.tasks.front());
       q.tasks.pop_front();
     }
+    run_task(task);
+  }
+}
+
+void TaskRuntime::run_task(Task& task) {
+  // A task that throws has broken an invariant; the process stops as on any panic, rather than
+  // through std::terminate with a pool thread half-way through its queue.
+  try {
     task();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "a task panicked: %s\n", e.what());
+    std::fflush(stderr);
+    std::_Exit(101);
+  } catch (...) {
+    std::fputs("a task panicked\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(101);
   }
 }
 

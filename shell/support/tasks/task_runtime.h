@@ -51,6 +51,7 @@ class TaskRuntime {
     std::size_t live = 0;  // elastic threads still running
   };
   static void work(Queue& q, bool elastic);
+  static void run_task(Task& task);
 
   Queue pool_;
   Queue blocking_;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/app/default_menu.h"
-#include "shell/app/settings.h"
 #include "shell/commands/shell_parts.h"
+#include "shell/core/settings.h"
 #include "shell/plugins/plugins.h"
 
 namespace orvel {
@@ -43,16 +43,18 @@ TEST(ShellBuilder, ProgramPluginsUnderTheirNames) {
                                              "resources", "image", "menu", "__ORVEL_CHANNEL__"}));
 }
 
-TEST(ShellBuilder, FreshHandlerDeclinesAndIsReplaced) {
+TEST(ShellBuilder, FreshHandlerHasNoCommandsAndIsReplaced) {
   auto b = ShellBuilder::create();
-  bool answered = false;
-  CommandReply reply({}, "x", 1, 2, [&](auto&&...) { answered = true; });
-  EXPECT_FALSE(b->command_handler()(CommandCall{}, reply));
-  EXPECT_FALSE(answered);
-  int calls = 0;
-  b->set_command_handler([&](CommandCall, CommandReply) { return ++calls, true; });
-  EXPECT_TRUE(b->command_handler()(CommandCall{}, reply));
-  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(b->command_handler().empty());
+  b->set_command_handler(
+      {{"a", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(1); }}});
+  b->set_command_handler(
+      {{"b", RunMode::Task, [](CommandContext&) -> CommandResult { return Json(2); }}});
+  ASSERT_EQ(b->command_handler().size(), 1u);
+  EXPECT_EQ(find_command(b->command_handler(), "a"), nullptr);
+  const CommandSpec* spec = find_command(b->command_handler(), "b");
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(spec->mode, RunMode::Task);
   EXPECT_TRUE(b->default_menu());
   EXPECT_EQ(b->launch_key().text().size(), 20u);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
 #include "shell/app/builder.h"
+#include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 
 namespace orvel {
@@ -100,6 +106,49 @@ TEST(RunStep, AFailingPluginStopsTheBuildWithItsError) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().debug, "Setup(PluginInitialization(\"fs\", \"no scope\"))");
   EXPECT_TRUE(platform.windows().empty());
+}
+
+// A command still running when the event loop ends reads its call's rules and the shell
+// afterwards: both stay valid, and its late answer goes nowhere.
+TEST(RunStep, ATaskRunningAtTheEndKeepsWhatItsCallPointsInto) {
+  HeadlessPlatform platform;
+  auto builder = ShellBuilder::create();
+  const std::string key = builder->launch_key().text();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<std::string> seen;
+  builder->add_plugin(make_plugin(
+      "fs",
+      {{"read_file", RunMode::Blocking, [released, &seen](CommandContext& c) -> CommandResult {
+          released.wait();
+          const bool scoped = c.call.rules.size() == 1 && !c.call.rules[0]->scope &&
+                              c.call.rules[0]->window_globs.size() == 1;
+          seen.set_value(c.shell->context().identity.name + (scoped ? " rule" : " none"));
+          return Json("late");
+        }}}));
+  std::shared_ptr<platform::HeadlessSchemeRequest> request;
+  later(platform, [&] {
+    if (platform.windows().size() != 1u) return platform.quit(1);
+    const auto& [id, win] = *platform.windows().begin();
+    request = platform.inject_scheme_request(win.webviews.at(0), "POST",
+                                             "ipc://localhost/plugin%3Afs%7Cread_file",
+                                             {{"Content-Type", "application/json"},
+                                              {"Orvel-Callback", "1"},
+                                              {"Orvel-Error", "2"},
+                                              {"Orvel-Invoke-Key", key},
+                                              {"Origin", "https://localhost:18443"}},
+                                             {'{', '}'});
+    platform.close_window(id);
+  });
+  AppContext context = test_context();
+  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  ASSERT_TRUE(ShellBuilder::run_on(platform, std::move(*builder), std::move(context)));
+  ASSERT_TRUE(request);
+  EXPECT_FALSE(request->finished());
+  release.set_value();
+  auto text = seen.get_future();
+  ASSERT_EQ(text.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(text.get(), "沃恩剪映小助手 rule");
 }
 
 }  // namespace

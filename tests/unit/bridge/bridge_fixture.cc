@@ -38,42 +38,52 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
 
   // The program's commands as far as these tests need them; "answer" settles the call with the
   // form named in its body.
-  CommandHandler handler = [this](CommandCall call, CommandReply reply) {
-    const std::string name = call.command;
-    if (name == "get_version") {
-      reply.resolve_value(Json("1.0.0"));
-    } else if (name == "download_file" || name == "echo") {
-      taken_.push_back({"", std::move(call)});
-      reply.resolve_value(Json(nullptr));
-    } else if (name == "answer") {
-      const Json& body = std::get<Json>(call.body);
-      const std::string form = body.value("form", "");
-      if (form == "json") reply.deliver(ResolvedJson{body.value("text", "")});
-      if (form == "bytes") reply.resolve_bytes(body.at("bytes").get<Bytes>());
-      if (form == "reject") reply.reject(body.at("value"));
-    } else if (name == "later") {
-      kept_.push_back(reply);
-    } else {
-      return false;
-    }
-    return true;
+  auto take = [this](std::string plugin) {
+    return [this, plugin](CommandContext& c) -> CommandResult {
+      taken_.push_back({plugin, std::move(c.call)});
+      return Json(plugin.empty() ? Json(nullptr) : Json("taken"));
+    };
   };
-  shell_ = std::make_unique<Shell>(platform_, std::move(context), LaunchKey::from_text(kKey),
+  CommandList handler = {
+      {"get_version", RunMode::Main,
+       [](CommandContext&) -> CommandResult { return Json("1.0.0"); }},
+      {"download_file", RunMode::Main, take("")},
+      {"echo", RunMode::Main, take("")},
+      {"answer", RunMode::Main,
+       [](CommandContext& c) -> CommandResult {
+         const Json& body = std::get<Json>(c.call.body);
+         const std::string form = body.value("form", "");
+         if (form == "json") c.reply.deliver(ResolvedJson{body.value("text", "")});
+         if (form == "bytes") return body.at("bytes").get<Bytes>();
+         if (form == "reject") return unexpected(body.at("value"));
+         return Deferred{};
+       }},
+      {"later", RunMode::Main,
+       [this](CommandContext& c) -> CommandResult {
+         kept_.push_back(c.reply);
+         return Deferred{};
+       }},
+  };
+  shell_ = std::make_shared<Shell>(platform_, std::move(context), LaunchKey::from_text(kKey),
                                    std::move(handler));
+  // fs takes the commands these tests call, the channel its fetch, webview one command.
   for (const char* name : kRegistry) {
-    PluginPtr p = make_plugin(name);
     const std::string plugin = name;
-    if (plugin == "fs" || plugin == "__ORVEL_CHANNEL__" || plugin == "webview") {
-      // fs and the channel take every command; webview knows one.
-      p->handle = [this, plugin](CommandCall call, CommandReply reply) {
-        if (plugin == "webview" && call.command != "webview_size") return false;
-        taken_.push_back({plugin, std::move(call)});
-        reply.resolve_value(Json("taken"));
-        return true;
-      };
+    CommandList commands;
+    if (plugin == "fs") {
+      commands = {{"read_file", RunMode::Main, take(plugin)},
+                  {"mkdir", RunMode::Main, take(plugin)},
+                  // Routes a second call from inside the first, on the same thread.
+                  {"exists", RunMode::Main, [this](CommandContext&) -> CommandResult {
+                     auto inner = post("plugin%3Afs%7Cread_file", "{}");
+                     return Json(inner->finished() ? "inner answered" : "inner pending");
+                   }}};
     }
-    shell_->add_plugin(std::move(p));
+    if (plugin == "__ORVEL_CHANNEL__") commands = {{"fetch", RunMode::Main, take(plugin)}};
+    if (plugin == "webview") commands = {{"webview_size", RunMode::Main, take(plugin)}};
+    shell_->add_plugin(make_plugin(name, std::move(commands)));
   }
+  shell_->start();
   bridge_ = CommandBridge::install(*shell_);
   platform::WindowSpec ws;
   ws.label = "main";

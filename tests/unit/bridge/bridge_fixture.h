@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/shell.h"
 #include "shell/bridge/command_bridge.h"
+#include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 
 namespace orvel::test {
@@ -58,7 +58,7 @@ class BridgeTest : public ::testing::Test {
   const std::vector<std::string>& scripts() const;
 
   platform::HeadlessPlatform platform_;
-  std::unique_ptr<Shell> shell_;
+  std::shared_ptr<Shell> shell_;
   std::shared_ptr<CommandBridge> bridge_;
   platform::WebViewId view_ = 0;
   platform::WindowId window_ = 0;

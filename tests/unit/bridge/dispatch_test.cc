@@ -180,3 +180,27 @@ TEST_F(BridgeTest, SubframeMessagesAreClassifiedByTheirOwnUrl) {
 
 }  // namespace
 }  // namespace orvel::test
+
+namespace orvel::test {
+namespace {
+
+// A command that causes another call while it runs (as a nested main loop would, or a platform
+// call that answers at once) gets both routed: routing holds no lock across a command.
+TEST_F(BridgeTest, ACommandMayCauseAnotherCallOnTheSameThread) {
+  auto outer = post("plugin%3Afs%7Cexists", "{}");
+  ASSERT_TRUE(outer->finished());
+  EXPECT_EQ(outer->response_text(), R"("inner answered")");
+  ASSERT_EQ(taken_.size(), 1u);
+  EXPECT_EQ(taken_[0].call.command, "read_file");
+}
+
+// A granted call carries a share of the authority its rules point into.
+TEST_F(BridgeTest, AGrantedCallSharesTheAuthority) {
+  post("plugin%3Afs%7Cread_file", "{}");
+  ASSERT_EQ(taken_.size(), 1u);
+  EXPECT_EQ(taken_[0].call.authority.get(), shell_->authority());
+  EXPECT_EQ(taken_[0].call.rules.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel::test

@@ -15,7 +15,7 @@ CommandCall call_with(CommandBody body) {
 TEST(ArgReader, MissingKeyAndNonObjectBody) {
   for (const Json& body : {Json::object(), Json::array(), Json(nullptr), Json("x")}) {
     auto call = call_with(body);
-    auto r = call.string_arg("download_file", "url");
+    auto r = ArgReader(call, "download_file").required<std::string>("url");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(),
               "invalid args `url` for command `download_file`: command download_file missing "
@@ -25,7 +25,7 @@ TEST(ArgReader, MissingKeyAndNonObjectBody) {
 
 TEST(ArgReader, BytesPayload) {
   auto call = call_with(Bytes{1, 2});
-  auto r = call.string_arg("download_file", "url");
+  auto r = ArgReader(call, "download_file").required<std::string>("url");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             "invalid args `url` for command `download_file`: command download_file expected a "
@@ -48,7 +48,7 @@ TEST(ArgReader, TypeErrorsNameFoundAndExpected) {
   };
   for (const auto& c : cases) {
     auto call = call_with(Json{{"url", c.value}});
-    auto r = call.string_arg("download_file", "url");
+    auto r = ArgReader(call, "download_file").required<std::string>("url");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "invalid args `url` for command `download_file`: " + c.detail);
   }
@@ -71,8 +71,8 @@ TEST(ArgReader, IntegersAndOptionals) {
 
 TEST(ArgReader, GoodString) {
   auto call = call_with(Json{{"url", "https://a/"}, {"path", "/tmp/x"}});
-  EXPECT_EQ(*call.string_arg("download_file", "url"), "https://a/");
-  EXPECT_EQ(*call.string_arg("download_file", "path"), "/tmp/x");
+  EXPECT_EQ(*ArgReader(call, "download_file").required<std::string>("url"), "https://a/");
+  EXPECT_EQ(*ArgReader(call, "download_file").required<std::string>("path"), "/tmp/x");
 }
 
 }  // namespace

@@ -75,24 +75,21 @@ TEST(CommandReply, CopiesShareOneSlot) {
   EXPECT_EXIT(a.refuse("again"), testing::ExitedWithCode(101), "resolver consumed");
 }
 
-TEST(CommandReply, ResolveLaterDeliversFromAWorker) {
-  for (bool blocking : {false, true}) {
-    Captured c;
-    auto main_id = std::this_thread::get_id();
-    std::atomic<bool> other_thread{false};
-    auto task = [&]() -> Outcome {
-      other_thread = std::this_thread::get_id() != main_id;
-      return Json(42);
-    };
-    if (blocking)
-      capturing_reply(c).resolve_blocking(task);
-    else
-      capturing_reply(c).resolve_later(task);
-    std::unique_lock<std::mutex> g(c.lock);
-    ASSERT_TRUE(c.done.wait_for(g, std::chrono::seconds(10), [&] { return c.count == 1; }));
-    EXPECT_EQ(std::get<ResolvedJson>(c.answer).text, "42");
-    EXPECT_TRUE(other_thread);
+TEST(CommandReply, ADroppedReplyRejectsItselfOnce) {
+  Captured c;
+  {
+    CommandReply a = capturing_reply(c);
+    CommandReply b = a;
+    { CommandReply gone = b; }
+    EXPECT_EQ(c.count, 0);  // copies remain
   }
+  ASSERT_EQ(c.count, 1);
+  EXPECT_EQ(std::get<Rejected>(c.answer).value, Json(std::string(kDroppedReplyText)));
+  // An answered reply adds nothing when it goes.
+  Captured d;
+  capturing_reply(d).resolve_value(Json(1));
+  EXPECT_EQ(d.count, 1);
+  EXPECT_EQ(std::get<ResolvedJson>(d.answer).text, "1");
 }
 
 }  // namespace

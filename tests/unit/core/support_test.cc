@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "shell/app/launch_key.h"
+#include "shell/core/launch_key.h"
 #include "shell/support/semver/semver.h"
 #include "shell/support/tasks/task_runtime.h"
 #include "shell/support/z85/z85.h"

@@ -26,9 +26,15 @@ orvel::CommandCall call_with(orvel::CommandBody body) {
   return call;
 }
 
+// The command itself, with the call's arguments read as the page's call carries them.
+orvel::CommandResult fetch(orvel::CommandBody body) {
+  const orvel::CommandCall call = call_with(std::move(body));
+  return download_file(orvel::ArgReader(call, call.command));
+}
+
 // The answer as the page sees it: "null" or the rejection value's JSON text.
-std::string answer_text(const orvel::Outcome& out) {
-  return out ? out.value().dump() : out.error().dump();
+std::string answer_text(const orvel::CommandResult& out) {
+  return out ? std::get<Json>(out.value()).dump() : out.error().dump();
 }
 
 std::string pattern(std::size_t n) {
@@ -53,16 +59,15 @@ class DownloadFile : public ::testing::Test {
   std::string out() const { return dir_.file("out.bin"); }
 
   // Runs the task on another thread with a generous limit, so that a hang fails the test.
-  static orvel::Outcome run(Json args) {
-    auto task = std::async(std::launch::async,
-                           [args = std::move(args)] { return download_file(call_with(args)); });
+  static orvel::CommandResult run(Json args) {
+    auto task = std::async(std::launch::async, [args = std::move(args)] { return fetch(args); });
     if (task.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << "download_file did not finish";
       std::abort();
     }
     return task.get();
   }
-  orvel::Outcome get(const std::string& url) { return run({{"url", url}, {"path", out()}}); }
+  orvel::CommandResult get(const std::string& url) { return run({{"url", url}, {"path", out()}}); }
 };
 
 TEST_F(DownloadFile, StoresTheBodyAndResolvesWithNull) {
@@ -217,7 +222,7 @@ TEST_F(DownloadFile, ArgumentErrorsNameUrlFirst) {
        "for key url but the IPC call used a bytes payload"},
   };
   for (const auto& c : cases) {
-    auto r = download_file(call_with(c.body));
+    auto r = fetch(c.body);
     EXPECT_EQ(answer_text(r), Json(c.text).dump());
   }
   EXPECT_FALSE(exists(out()));
@@ -240,7 +245,12 @@ std::future<Captured> dispatch(orvel::CommandCall call) {
                 orvel::CallbackId ok, orvel::CallbackId err) {
         promise->set_value({std::string(command), std::move(answer), ok, err});
       });
-  EXPECT_TRUE(orvel_app::command_dispatch(std::move(call), reply));
+  static const orvel::CommandList commands = orvel_app::command_dispatch();
+  const orvel::CommandSpec* spec = orvel::find_command(commands, "download_file");
+  EXPECT_NE(spec, nullptr);
+  EXPECT_EQ(spec->mode, orvel::RunMode::Blocking);
+  orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(
+                                orvel::CommandContext{std::move(call), reply, nullptr}));
   return future;
 }
 

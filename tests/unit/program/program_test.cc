@@ -21,14 +21,21 @@ struct Result {
   Answer answer;
 };
 
+// Looks the name up in the program's command list and runs the entry, as the bridge does;
+// false when the list has no such name.
 bool dispatch(const std::string& name, orvel::CommandBody body, Result& r) {
+  static const orvel::CommandList commands = command_dispatch();
+  const orvel::CommandSpec* spec = orvel::find_command(commands, name);
+  if (spec == nullptr) return false;
   CommandCall call;
   call.command = name;
   call.body = std::move(body);
   CommandReply reply({1, "main", "main"}, name, 1, 2, [&r](auto&, auto, Answer a, auto, auto) {
     ++r.count, r.answer = std::move(a);
   });
-  return command_dispatch(std::move(call), reply);
+  orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(
+                                orvel::CommandContext{std::move(call), reply, nullptr}));
+  return true;
 }
 
 TEST(CommandDispatch, GetVersionIgnoresItsArguments) {
@@ -58,15 +65,12 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
   for (const auto& p : builder.plugins()) names.push_back(p->name);
   EXPECT_EQ(names, (std::vector<std::string>{"clipboard-manager", "shell", "fs", "http", "dialog",
                                              "opener"}));
-  EXPECT_TRUE(builder.plugins().back()->page_script);  // link interception on
-  Result r;
-  CommandCall call;
-  call.command = "get_version";
-  CommandReply reply(
-      {1, "main", "main"}, "get_version", 1, 2,
-      [&r](auto&, auto, Answer a, auto, auto) { ++r.count, r.answer = std::move(a); });
-  EXPECT_TRUE(builder.command_handler()(std::move(call), reply));
-  EXPECT_EQ(r.count, 1);
+  EXPECT_FALSE(builder.plugins().back()->page_script.empty());  // link interception on
+  std::vector<std::pair<std::string_view, orvel::RunMode>> commands;
+  for (const auto& spec : builder.command_handler()) commands.emplace_back(spec.name, spec.mode);
+  EXPECT_EQ(commands, (std::vector<std::pair<std::string_view, orvel::RunMode>>{
+                          {"get_version", orvel::RunMode::Main},
+                          {"download_file", orvel::RunMode::Blocking}}));
   EXPECT_EQ(builder.launch_key().text().size(), 20u);
 }
 

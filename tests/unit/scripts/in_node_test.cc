@@ -13,6 +13,7 @@
 #include "shell/core/command.h"
 #include "shell/scripts/nav_button.h"
 #include "shell/scripts/page_scripts.h"
+#include "tests/unit/scripts/program_scripts.h"
 
 namespace orvel::scripts {
 namespace {
@@ -21,22 +22,7 @@ const LaunchKey kKey = LaunchKey::from_text("rTz9.Wq+1&k<B)x]0aZ=");
 
 std::string rendered_file() {
   static const std::string path = [] {
-    const std::vector<std::string> registry = {"clipboard-manager",
-                                               "shell",
-                                               "fs",
-                                               "http",
-                                               "dialog",
-                                               "opener",
-                                               "path",
-                                               "event",
-                                               "window",
-                                               "webview",
-                                               "app",
-                                               "resources",
-                                               "image",
-                                               "menu",
-                                               "__ORVEL_CHANNEL__"};
-    auto page = render_page_scripts(*render_transport(kKey), registry);
+    auto page = render_page_scripts(*render_transport(kKey), program_page_scripts());
     auto pieces = render_init_pieces({});
     platform::NavButtonEvent press;
     press.button = 3;

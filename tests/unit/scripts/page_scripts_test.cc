@@ -6,25 +6,10 @@
 #include <vector>
 
 #include "shell/scripts/embedded_js.h"
+#include "tests/unit/scripts/program_scripts.h"
 
 namespace orvel::scripts {
 namespace {
-
-const std::vector<std::string> kRegistry = {"clipboard-manager",
-                                            "shell",
-                                            "fs",
-                                            "http",
-                                            "dialog",
-                                            "opener",
-                                            "path",
-                                            "event",
-                                            "window",
-                                            "webview",
-                                            "app",
-                                            "resources",
-                                            "image",
-                                            "menu",
-                                            "__ORVEL_CHANNEL__"};
 
 const LaunchKey kKey = LaunchKey::from_text("0aZ.-:+=^!/*?&<>()[]");
 
@@ -34,10 +19,11 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-std::vector<std::string> rendered(const std::vector<std::string>& registry = kRegistry) {
+std::vector<std::string> rendered(
+    const std::vector<std::string_view>& plugins = program_page_scripts()) {
   auto transport = render_transport(kKey);
   EXPECT_TRUE(transport);
-  auto scripts = render_page_scripts(*transport, registry);
+  auto scripts = render_page_scripts(*transport, plugins);
   EXPECT_TRUE(scripts) << scripts.error();
   return *scripts;
 }
@@ -82,7 +68,7 @@ TEST(PageScripts, OrderAndCount) {
 }
 
 TEST(PageScripts, PluginScriptsFollowTheRegistryOrder) {
-  const auto scripts = rendered({"webview", "menu", "shell", "nothing", "path"});
+  const auto scripts = rendered({js::webview_print, {}, js::shell_link_clicks, {}, js::path});
   ASSERT_EQ(scripts.size(), 8u);
   EXPECT_EQ(scripts[5], wrapped(js::webview_print));
   EXPECT_EQ(scripts[6], wrapped(js::shell_link_clicks));
@@ -108,7 +94,7 @@ TEST(PageScripts, MetadataLabelsArePlainLiterals) {
   PageScriptSettings s;
   s.window_label = "w\"1";
   s.webview_label = "v'2";
-  auto scripts = render_page_scripts("", std::vector<std::string>{}, s);
+  auto scripts = render_page_scripts("", std::vector<std::string_view>{}, s);
   ASSERT_TRUE(scripts);
   EXPECT_NE((*scripts)[3].find(R"(label: "w\"1")"), std::string::npos);
   EXPECT_NE((*scripts)[3].find(R"(label: "v'2")"), std::string::npos);

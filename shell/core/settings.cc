@@ -1,4 +1,4 @@
-#include "shell/app/settings.h"
+#include "shell/core/settings.h"
 
 namespace orvel {
 

@@ -1,4 +1,4 @@
-#include "shell/app/launch_key.h"
+#include "shell/core/launch_key.h"
 
 #include <sys/random.h>
 

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/launch_key.h"
-#include "shell/app/plugin.h"
-#include "shell/app/settings.h"
 #include "shell/core/command.h"
+#include "shell/core/command_list.h"
+#include "shell/core/launch_key.h"
+#include "shell/core/plugin.h"
+#include "shell/core/settings.h"
 #include "shell/platform/platform.h"
 
 namespace orvel {
@@ -31,23 +32,38 @@ struct WebViewRecord {
   platform::WindowId window = 0;
 };
 
-class Shell {
+// Made with std::make_shared: running commands share it, so it outlives the event loop for as
+// long as a task of theirs runs.
+class Shell : public std::enable_shared_from_this<Shell> {
  public:
   Shell(platform::Platform& platform, AppContext context, LaunchKey key,
-        CommandHandler command_handler);
+        CommandList program_commands);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
 
+  // The platform: main thread only, and only until shut_down().
   platform::Platform& platform() { return platform_; }
   const AppContext& context() const { return context_; }
   AccessAuthority* authority() const { return context_.accessAuthority.get(); }
+  const std::shared_ptr<AccessAuthority>& shared_authority() const {
+    return context_.accessAuthority;
+  }
   const LaunchKey& launch_key() const { return key_; }
-  const CommandHandler& command_handler() const { return command_handler_; }
+  // The program's own commands (bare keys).
+  const CommandList& program_commands() const { return program_commands_; }
 
   // The plugin registry, in lookup order. Plugins are added only while the application is
-  // built; lookups hold the registry lock while a plugin takes a call.
+  // built; start() fixes the registry, and from then on it is read without a lock.
   void add_plugin(PluginPtr plugin);
   const std::vector<PluginPtr>& plugins() const { return plugins_; }
-  Plugin* find_plugin(std::string_view name) const;
-  std::mutex& registry_lock() { return registry_lock_; }
+  const Plugin* find_plugin(std::string_view name) const;
+  void start() { started_ = true; }
+
+  // Any thread: runs fn on the main thread, soon; dropped (destroyed unrun) once the shell has
+  // shut down.
+  void post_to_main(std::function<void()> fn);
+  // Main thread, when the event loop has ended: later posts are dropped.
+  void shut_down();
 
   // The address that local callers come from: the release address when it is a URL.
   const std::optional<Url>& app_address() const {
@@ -73,9 +89,11 @@ class Shell {
   platform::Platform& platform_;
   AppContext context_;
   LaunchKey key_;
-  CommandHandler command_handler_;
+  CommandList program_commands_;
   std::vector<PluginPtr> plugins_;
-  mutable std::mutex registry_lock_;
+  bool started_ = false;
+  std::mutex post_lock_;
+  bool shut_down_ = false;
   std::map<platform::WindowId, WindowRecord> windows_;
   std::map<platform::WebViewId, WebViewRecord> webviews_;
   std::vector<std::string> page_scripts_;

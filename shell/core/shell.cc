@@ -1,17 +1,33 @@
-#include "shell/app/shell.h"
+#include "shell/core/shell.h"
+
+#include "shell/core/fatal.h"
 
 namespace orvel {
 
 Shell::Shell(platform::Platform& platform, AppContext context, LaunchKey key,
-             CommandHandler command_handler)
+             CommandList program_commands)
     : platform_(platform),
       context_(std::move(context)),
       key_(std::move(key)),
-      command_handler_(std::move(command_handler)) {}
+      program_commands_(std::move(program_commands)) {}
 
-void Shell::add_plugin(PluginPtr plugin) { add_replacing(plugins_, std::move(plugin)); }
+void Shell::add_plugin(PluginPtr plugin) {
+  if (started_) panic("a plugin was added after the application started");
+  add_replacing(plugins_, std::move(plugin));
+}
 
-Plugin* Shell::find_plugin(std::string_view name) const {
+void Shell::post_to_main(std::function<void()> fn) {
+  std::lock_guard<std::mutex> guard(post_lock_);
+  if (shut_down_) return;
+  platform_.post_to_main(std::move(fn));
+}
+
+void Shell::shut_down() {
+  std::lock_guard<std::mutex> guard(post_lock_);
+  shut_down_ = true;
+}
+
+const Plugin* Shell::find_plugin(std::string_view name) const {
   for (const auto& p : plugins_)
     if (p->name == name) return p.get();
   return nullptr;

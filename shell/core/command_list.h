@@ -1,0 +1,65 @@
+// The declared form of a command: its name, where it runs and the function that runs it. A
+// plugin (and the program's own handler) holds one list of these; the bridge looks a call's
+// command name up in that list and runs the entry as it declares.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "shell/core/args.h"
+#include "shell/core/command.h"
+
+namespace orvel {
+
+class Shell;
+
+// Where a command runs.
+enum class RunMode {
+  Main,      // at once, on the main thread, while the bridge routes the call
+  Task,      // on the shared task runtime's workers
+  Blocking,  // on the task runtime's extra threads: for work that waits (disk, network)
+};
+
+// What a running command has of its call. The context owns the call (and through it what the
+// matched rules point into) and shares the shell, so it stays valid for as long as a task of the
+// command runs, even past the end of the event loop.
+struct CommandContext {
+  CommandCall call;
+  // The call's one answer. A command that answers later keeps a copy and returns Deferred.
+  CommandReply reply;
+  std::shared_ptr<Shell> shell;
+
+  // The argument reader, with the command name as the page's error texts give it.
+  ArgReader args() const { return ArgReader(call, call.command); }
+};
+
+// The command keeps the reply and answers it itself, later.
+struct Deferred {};
+
+// A command's answer: a JSON value, raw bytes, or Deferred; or an error value (usually a JSON
+// string) that rejects the call.
+using CommandValue = std::variant<Json, Bytes, Deferred>;
+using CommandResult = Expected<CommandValue, Json>;
+using CommandFn = std::function<CommandResult(CommandContext&)>;
+
+struct CommandSpec {
+  std::string_view name;
+  RunMode mode = RunMode::Main;
+  CommandFn run;
+};
+using CommandList = std::vector<CommandSpec>;
+
+// Rejects with a text for the page.
+inline Unexpected<Json> fail(std::string text) { return {Json(std::move(text))}; }
+
+// The entry of that name, or nullptr.
+const CommandSpec* find_command(const CommandList& list, std::string_view name);
+
+// Runs the entry for the call as it declares: at once (main thread) or as a task. The result
+// settles the context's reply unless it is Deferred; a command that throws is fatal.
+void run_command(const CommandSpec& spec, std::shared_ptr<CommandContext> context);
+
+}  // namespace orvel
