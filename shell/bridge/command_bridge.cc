@@ -66,7 +66,9 @@ void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
   if (record == nullptr || !in.caller) return;  // the transports answer these themselves
 
   // 1. Origin.
-  const CallerOrigin origin = classifier_.classify(*in.caller);
+  const CallerOrigin origin = in.opaque_origin
+                                  ? CallerOrigin::remote(std::string(in.caller->href()))
+                                  : classifier_.classify(*in.caller);
   // 2. Launch key: a mismatch is reported and the call dropped without any answer.
   if (!shell_.launch_key().matches(in.launch_key)) {
     report_wrong_key(in.launch_key);

@@ -22,11 +22,24 @@ void CommandBridge::on_script_message(const platform::ScriptMessage& message) {
                                         bridge::console_error_script(call.error()));
     return;
   }
-  // The caller is the frame that posted the message; without a URL of its own it is dropped.
-  if (message.frame_url.empty()) return;
-  auto caller = Url::parse(message.frame_url);
-  if (!caller) return;
-  call->caller = std::move(caller).value();
+  // The caller is the frame that posted the message, judged by its document's origin as the
+  // scheme transport's Origin header is: a frame whose URL or origin cannot be known is dropped;
+  // an opaque origin is never local; a frame that took its origin from elsewhere (srcdoc,
+  // about:blank, blob:) speaks as that origin.
+  if (message.frame_url.empty() || message.frame_origin.empty()) return;
+  auto frame = Url::parse(message.frame_url);
+  if (!frame) return;
+  if (message.frame_origin == "null") {
+    call->opaque_origin = true;
+    call->caller = std::move(frame).value();
+  } else {
+    auto origin = Url::parse(message.frame_origin);
+    if (!origin) return;
+    const bool same = frame->scheme() == origin->scheme() &&
+                      frame->hostname() == origin->hostname() &&
+                      frame->port_number() == origin->port_number();
+    call->caller = same ? std::move(frame).value() : std::move(origin).value();
+  }
   handle_call(std::move(call).value(), message.webview, message_responder());
 }
 

@@ -17,6 +17,9 @@ struct ParsedCall {
   CallbackId err = 0;
   std::string launch_key;
   std::optional<Url> caller;  // the scheme's Origin; the posting frame's URL for a message
+  // The caller's document has an opaque origin (a sandboxed or data: frame): it is never
+  // local, whatever its URL.
+  bool opaque_origin = false;
 };
 
 }  // namespace orvel::bridge

@@ -105,14 +105,18 @@ class SchemeRequest {
 using SchemeHandler = std::function<void(std::shared_ptr<SchemeRequest>)>;
 
 // A script message posted by a page: the web view, the URL of the frame that posted it (empty
-// when it cannot be known), whether that frame is the main frame, and the message text (absent
+// when it cannot be known), whether that frame is the main frame, the message text (absent
 // when the page posted something other than a string, or a string with no UTF-8 form such as
-// one holding a lone surrogate).
+// one holding a lone surrogate), and the origin of the posting frame's document as the page
+// itself serialises it (`self.origin`): "null" when the origin is opaque (a sandboxed frame, a
+// data: URL), the parent's origin for srcdoc and about:blank frames, the creator's for blob:
+// URLs; empty when it cannot be known.
 struct ScriptMessage {
   WebViewId webview = 0;
   std::string frame_url;
   bool main_frame = false;
   std::optional<std::string> text;
+  std::string frame_origin;
 };
 using MessageHandler = std::function<void(const ScriptMessage&)>;
 

@@ -15,6 +15,8 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
   GET  /results                    FILE as it stands
   GET  /status/<code>              an empty answer with that status
   GET  /bytes/<n>                  n bytes (0..255 repeating), Content-Length set
+  GET  /opaque/...                  as any page, with "Content-Security-Policy: sandbox
+                                   allow-scripts" (an opaque origin even at the top)
   GET  /length?cl=V&cl=W&send=N&reset=1
                                    one Content-Length field per cl, exactly as given, N bytes,
                                    then the connection is closed (with reset=1, a TCP reset)
@@ -51,6 +53,9 @@ def make_handler(pages, results, config):
                 sys.stderr.write("server: " + (fmt % args) + "\n")
 
         def end_headers(self):
+            if self.path.startswith("/opaque/"):
+                # Pages under /opaque/ get an opaque origin even as the top document.
+                self.send_header("Content-Security-Policy", "sandbox allow-scripts")
             self.send_header("Cache-Control", "no-store")
             self.send_header("Access-Control-Allow-Origin", "*")
             super().end_headers()

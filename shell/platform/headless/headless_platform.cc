@@ -400,12 +400,31 @@ std::shared_ptr<HeadlessSchemeRequest> HeadlessPlatform::inject_scheme_request(
   return request;
 }
 
+namespace {
+
+// The origin of a document loaded from `url` as a browser serialises it, for URLs of the form
+// scheme "://" authority: the URL up to its path. Anything else has an opaque origin here.
+std::string origin_of(const std::string& url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos || scheme_end == 0) return "null";
+  const auto end = url.find_first_of("/?#", scheme_end + 3);
+  return url.substr(0, end);
+}
+
+}  // namespace
+
 bool HeadlessPlatform::post_message(const std::string& handler, WebViewId webview,
                                     std::string frame_url, bool main_frame,
                                     std::optional<std::string> text) {
+  std::string origin = origin_of(frame_url);
+  return post_message(handler, ScriptMessage{webview, std::move(frame_url), main_frame,
+                                             std::move(text), std::move(origin)});
+}
+
+bool HeadlessPlatform::post_message(const std::string& handler, ScriptMessage message) {
   auto it = message_handlers_.find(handler);
-  if (it == message_handlers_.end() || !webview_exists(webview)) return false;
-  it->second(ScriptMessage{webview, std::move(frame_url), main_frame, std::move(text)});
+  if (it == message_handlers_.end() || !webview_exists(message.webview)) return false;
+  it->second(message);
   return true;
 }
 

@@ -155,9 +155,11 @@ class HeadlessPlatform final : public Platform {
                                                                HeaderList headers = {},
                                                                std::vector<std::uint8_t> body = {});
   // Delivers a script message to the handler of that name; false when none is registered or
-  // the web view does not exist.
+  // the web view does not exist. The first form posts from an ordinary document loaded from
+  // frame_url: its origin is the URL's scheme, host and port ("null" when it has none).
   bool post_message(const std::string& handler, WebViewId webview, std::string frame_url,
                     bool main_frame, std::optional<std::string> text);
+  bool post_message(const std::string& handler, ScriptMessage message);
   // A back (3) or forward (4) mouse button event over a web view.
   void press_nav_button(const NavButtonEvent& event);
   // Activates the menu bar item with this id as if chosen in the given window; false when no

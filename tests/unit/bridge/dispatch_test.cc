@@ -178,6 +178,54 @@ TEST_F(BridgeTest, SubframeMessagesAreClassifiedByTheirOwnUrl) {
   ASSERT_EQ(taken_.size(), 1u);
 }
 
+// A message's caller is judged by its frame's document origin, as the scheme transport judges
+// the Origin header: the same frames are local, or not, on both transports.
+TEST_F(BridgeTest, MessageCallersAreClassifiedByTheirFramesOrigin) {
+  struct Frame {
+    const char* name;
+    std::string url;
+    std::string origin;  // what the frame's own scripts read as self.origin
+    bool local;
+    const char* scheme_answer;  // the scheme transport's answer to the same frame
+  } frames[] = {
+      {"the page", kPage, kFront, true, "null"},
+      {"same-URL sandboxed frame", kPage, "null", false, "Origin header is not a valid URL"},
+      {"sandboxed srcdoc frame", "about:srcdoc", "null", false, "Origin header is not a valid URL"},
+      {"data: frame", "data:text/html,<script>1</script>", "null", false,
+       "Origin header is not a valid URL"},
+      {"srcdoc frame", "about:srcdoc", kFront, true, "null"},
+      {"blob: frame", "blob:https://front.test/5b1c0d0e-1", kFront, true, "null"},
+      {"about:blank frame", "about:blank", kFront, true, "null"},
+      {"blob: frame of another origin", "blob:https://other.test/5b1c0d0e-1", "https://other.test",
+       false, "\"Command download_file not allowed by ACL\""},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    taken_.clear();
+    platform::ScriptMessage m{view_, f.url, false, message_text("download_file"), f.origin};
+    ASSERT_TRUE(platform_.post_message("ipc", m));
+    const std::string want =
+        f.local ? std::string(kRun) + "21, null)"
+                : std::string(kRun) + "22, \"Command download_file not allowed by ACL\")";
+    EXPECT_EQ(scripts().back(), want);
+    EXPECT_EQ(taken_.size(), f.local ? 1u : 0u);
+
+    // The scheme transport, given the Origin header this frame's requests carry.
+    auto r = post("download_file", headers(f.origin == "null" ? "null" : f.origin), "{}");
+    EXPECT_EQ(r->response_text(), f.scheme_answer);
+  }
+}
+
+// A message whose frame origin cannot be known is dropped unanswered, like one without a URL.
+TEST_F(BridgeTest, MessageWithoutAReadableFrameOriginIsDropped) {
+  for (const char* origin : {"", "not a url"}) {
+    platform::ScriptMessage m{view_, kPage, true, message_text("download_file"), origin};
+    ASSERT_TRUE(platform_.post_message("ipc", m));
+  }
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_TRUE(taken_.empty());
+}
+
 }  // namespace
 }  // namespace orvel::test
 

@@ -9,12 +9,18 @@
 // defined as a non-writable, non-enumerable, non-configurable property, so a page can call it
 // but can neither replace nor wrap it. The page-side shim `window.ipc.postMessage` (injected
 // into the main frame) calls it. Each call sends one WebKitUserMessage named "ipc" to the web
-// view, with the parameters (ms text, s frame_url, b main_frame): the text when the argument
-// was a well-formed string (nothing otherwise, a string with a lone surrogate included), and the
-// URL and main-frame flag of the frame whose window the function belongs to. Those two come from
-// this process, not from the page, so a page cannot forge them, and a function installed in a
-// subframe always reports that subframe. (A same-origin subframe that calls its parent's function
-// speaks for the parent; it can script the parent anyway.)
+// view, with the parameters (ms text, s frame_url, b main_frame, s frame_origin): the text when
+// the argument was a well-formed string (nothing otherwise, a string with a lone surrogate
+// included), and the URL, main-frame flag and document origin of the frame whose window the
+// function belongs to. Those come from this process, not from the page, so a page cannot forge
+// them, and a function installed in a subframe always reports that subframe. (A same-origin
+// subframe that calls its parent's function speaks for the parent; it can script the parent
+// anyway.)
+//
+// The origin is read when the message is posted, as `self.origin` evaluated in a script world
+// of this extension's own: the page's scripts live in another world, so they cannot shadow or
+// patch what is read there. It is "null" for an opaque origin (a sandboxed frame, a data: URL)
+// and the inherited origin for srcdoc, about:blank and blob: documents.
 //
 // Runs in the web process, on its main thread.
 
@@ -30,6 +36,7 @@ constexpr const char* kFunctionName = "__orvel_ipc_post__";
 constexpr const char* kMessageName = "ipc";
 
 WebKitWebExtension* g_extension = nullptr;
+WebKitScriptWorld* g_origin_world = nullptr;  // isolated from every page script
 
 // What one installed function knows: its page (by id, looked up per call) and its frame.
 struct FrameBinding {
@@ -51,6 +58,19 @@ bool well_formed(JSCValue* string) {
   return ok;
 }
 
+// The document origin of the frame as its own scripts would see it; empty when unreadable.
+gchar* frame_origin(WebKitFrame* frame) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, g_origin_world);
+  if (context == nullptr) return g_strdup("");
+  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
+  gchar* origin = nullptr;
+  if (value != nullptr && jsc_value_is_string(value)) origin = jsc_value_to_string(value);
+  if (value != nullptr) g_object_unref(value);
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return origin != nullptr ? origin : g_strdup("");
+}
+
 void post(JSCValue* argument, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
@@ -60,8 +80,10 @@ void post(JSCValue* argument, gpointer data) {
     text = jsc_value_to_string(argument);
   }
   const char* uri = webkit_frame_get_uri(binding->frame);
-  GVariant* params = g_variant_new("(mssb)", text, uri != nullptr ? uri : "",
-                                   webkit_frame_is_main_frame(binding->frame));
+  gchar* origin = frame_origin(binding->frame);
+  GVariant* params = g_variant_new("(mssbs)", text, uri != nullptr ? uri : "",
+                                   webkit_frame_is_main_frame(binding->frame), origin);
+  g_free(origin);
   g_free(text);
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kMessageName, params), nullptr,
                                        nullptr, nullptr);
@@ -86,6 +108,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_extension = extension;
+  g_origin_world = webkit_script_world_new();
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
 }

@@ -1,6 +1,7 @@
-# The back mouse button (X button 8). By now the window shows the second origin's page, which
-# the front-end page went on to; a press and release there, with no listener cancelling it, goes
-# back to the front-end page. That is a new document: it runs the suite again from the start,
+# The back mouse button (X button 8). By now the window shows the last of the pages that the
+# front-end page went on to (the second origin's page, then in its place the opaque and blob:
+# pages); a press and release there, with no listener cancelling it, goes back to the front-end
+# page. That is a new document: it runs the suite again from the start,
 # on the scheme transport again (the case below passes only on the scheme).
 nav_case='"scripts_map_and_byte_members_arrive_as_json", "ok": true'
 nav_before="$(grep -cF "$nav_case" "$RESULTS")"

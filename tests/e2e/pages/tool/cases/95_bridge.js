@@ -119,8 +119,10 @@
 
   // After "__done__" is on record, the window navigates to the second origin.
   e2e.add("bridge_remote_page_follows_the_suite", () => {
-    const next = e2e.config.remote_origin + "/remote/bridge_remote.html?report=" +
+    const opaque = e2e.config.origin + "/opaque/origins.html?report=" +
       encodeURIComponent(e2e.config.origin);
+    const next = e2e.config.remote_origin + "/remote/bridge_remote.html?report=" +
+      encodeURIComponent(e2e.config.origin) + "&next=" + encodeURIComponent(opaque);
     const poll = async () => {
       const results = await (await fetch("/results")).text();
       if (results.includes("__done__")) location.href = next;
