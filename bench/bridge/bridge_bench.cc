@@ -1,6 +1,7 @@
-// The bridge's costs per call: reading each transport's wire form, writing reply scripts, and
-// one whole call through the scheme (parse, origin, key, access check with the program's table,
-// routing, reply) on the headless platform.
+// The bridge's costs per call: reading each transport's wire form, writing reply scripts (with
+// a plain copy of the same size as the measure of memory speed), and one whole call through the
+// scheme (parse, origin, key, access check with the program's table, routing, reply) on the
+// headless platform.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -53,14 +54,54 @@ void BM_ReadMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMessage);
 
-// A reply of state.range(0) bytes: checked, then written plainly or in the parse form.
-void BM_ReplyScript(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const ResolvedJson text{"{\"a\":\"" + std::string(n - 8, 'x') + "\"}"};
-  for (auto _ : state) benchmark::DoNotOptimize(bridge::reply_script(text, 1, 2));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+// A JSON text of about n bytes as a command answers it: an array of records whose strings
+// hold a quote or a backslash now and then.
+std::string reply_text(std::size_t n) {
+  std::string text = "[";
+  for (std::size_t i = 0; text.size() < n; ++i) {
+    if (i != 0) text += ',';
+    text += R"({"id":)" + std::to_string(i) + R"(,"name":"file )" + std::to_string(i) +
+            (i % 8 == 0 ? R"( it's here","path":"C:\\data\\)" : R"(","path":"/data/)") +
+            std::to_string(i * 7) + R"(.bin","size":)" + std::to_string(i * 4096) + "}";
+  }
+  text += ']';
+  return text;
 }
-BENCHMARK(BM_ReplyScript)->Arg(1024)->Arg(10241)->Arg(1 << 20);
+
+// A reply of about state.range(0) bytes from the program's own writer: written plainly or in
+// the parse form, without a check.
+void BM_ReplyScript(benchmark::State& state) {
+  const ResolvedJson text{reply_text(static_cast<std::size_t>(state.range(0))), true};
+  for (auto _ : state) benchmark::DoNotOptimize(bridge::reply_script(text, 1, 2));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.text.size()));
+}
+BENCHMARK(BM_ReplyScript)->Arg(1024)->Arg(10241)->Arg(1 << 20)->Arg(10 << 20);
+
+// The same text from elsewhere: checked, then written.
+void BM_ReplyScriptChecked(benchmark::State& state) {
+  const ResolvedJson text{reply_text(static_cast<std::size_t>(state.range(0))), false};
+  for (auto _ : state) benchmark::DoNotOptimize(bridge::reply_script(text, 1, 2));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.text.size()));
+}
+BENCHMARK(BM_ReplyScriptChecked)->Arg(1 << 20)->Arg(10 << 20);
+
+// Raw bytes written as an array of numbers (bytes processed: the bytes, not the text).
+void BM_ReplyScriptBytes(benchmark::State& state) {
+  ResolvedBytes bytes{Bytes(static_cast<std::size_t>(state.range(0)))};
+  for (std::size_t i = 0; i < bytes.bytes.size(); ++i)
+    bytes.bytes[i] = static_cast<std::uint8_t>(i);
+  for (auto _ : state) benchmark::DoNotOptimize(bridge::reply_script(bytes, 1, 2));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.bytes.size()));
+}
+BENCHMARK(BM_ReplyScriptBytes)->Arg(10 << 20);
+
+// Memory speed on this machine: a copy of the same size into a new string.
+void BM_CopyBaseline(benchmark::State& state) {
+  const std::string text = reply_text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(std::string(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CopyBaseline)->Arg(10 << 20);
 
 void BM_WholeSchemeCall(benchmark::State& state) {
   platform::HeadlessPlatform platform;
@@ -97,18 +138,16 @@ void BM_WholeSchemeCall(benchmark::State& state) {
 BENCHMARK(BM_WholeSchemeCall);
 
 void BM_CheckJson(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const std::string text = "{\"a\":\"" + std::string(n - 8, 'x') + "\"}";
+  const std::string text = reply_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(orvel::bridge::check_json(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CheckJson)->Arg(1 << 20);
+BENCHMARK(BM_CheckJson)->Arg(1 << 20)->Arg(10 << 20);
 
 void BM_ScriptValue(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const std::string text = "{\"a\":\"" + std::string(n - 8, 'x') + "\"}";
+  const std::string text = reply_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(orvel::bridge::script_value(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ScriptValue)->Arg(1 << 20);
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "shell/bridge/json_validator.h"
+
 namespace orvel::bridge {
 namespace {
 
@@ -212,6 +214,9 @@ Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) 
 }
 
 Status<> check_json(std::string_view text) {
+  // The fast validator settles nearly every text; the reader runs only to name a problem, or
+  // for the few texts the validator leaves to it.
+  if (surely_valid_json(text)) return Ok{};
   Checker checker;
   const char* begin = text.data();
   if (!Json::sax_parse(begin, begin + text.size(), &checker)) {

@@ -1,11 +1,18 @@
 #include "shell/bridge/message.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
 #include "shell/core/args.h"
+#include "shell/support/json_parse_form/json_parse_form.h"
 
 namespace orvel::bridge {
 namespace {
@@ -74,6 +81,139 @@ Expected<std::array<Json*, 6>> members(Json& root) {
   return m;
 }
 
+constexpr std::string_view kRunCallback = "window.__ORVEL_INTERNALS__.runCallback(";
+
+// The size of the value as a reply script holds it: the text's own size when it is written
+// plainly, else the size of its JSON.parse form.
+std::size_t value_size(std::string_view json_text) {
+  if (json_text.size() <= kPlainReplyLimit ||
+      (json_text.front() != '{' && json_text.front() != '['))
+    return json_text.size();
+  const std::size_t form = json_parse_form_size(json_text);
+  return form < kParseFormLimit ? form : json_text.size();
+}
+
+// "window.__ORVEL_INTERNALS__.runCallback(" + id + ", " and room for `value` bytes and the
+// closing ")" after it; `*at` is where the value goes.
+std::string script_with_room(CallbackId id, std::size_t value, char** at) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+  const auto id_size = static_cast<std::size_t>(end - digits);
+  std::string script(kRunCallback.size() + id_size + 2 + value + 1, '\0');
+  char* out = script.data();
+  std::memcpy(out, kRunCallback.data(), kRunCallback.size());
+  out += kRunCallback.size();
+  std::memcpy(out, digits, id_size);
+  out += id_size;
+  *out++ = ',';
+  *out++ = ' ';
+  *at = out;
+  script.back() = ')';
+  return script;
+}
+
+// The reply script for a JSON text, built in one buffer of its final size.
+std::string callback_script(CallbackId id, std::string_view json_text) {
+  const std::size_t size = value_size(json_text);
+  char* at = nullptr;
+  std::string script = script_with_room(id, size, &at);
+  if (size == json_text.size()) {
+    std::memcpy(at, json_text.data(), json_text.size());
+  } else {
+    write_json_parse_form(at, json_text);
+  }
+  return script;
+}
+
+// Every byte value as decimal digits and a comma, with its length.
+struct ByteText {
+  char text[4];
+  std::uint8_t size;
+};
+constexpr std::array<ByteText, 256> kByteTexts = [] {
+  std::array<ByteText, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteText& t = table[b];
+    std::uint8_t n = 0;
+    if (b >= 100) t.text[n++] = static_cast<char>('0' + b / 100);
+    if (b >= 10) t.text[n++] = static_cast<char>('0' + b / 10 % 10);
+    t.text[n++] = static_cast<char>('0' + b % 10);
+    t.text[n++] = ',';
+    t.size = n;
+  }
+  return table;
+}();
+
+// The length of the bytes written as a JSON array of numbers.
+std::size_t byte_array_size(const Bytes& bytes) {
+  if (bytes.empty()) return 2;
+  // One digit for every byte, one more from 10 and from 100 on, and a comma between them.
+  std::size_t size = 2 * bytes.size() + 1;
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i ten = _mm_set1_epi8(10);
+  const __m128i hundred = _mm_set1_epi8(100);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // A byte is at least 10 when the larger of it and 10 is itself (unsigned).
+    const __m128i ge10 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, ten), v), one);
+    const __m128i ge100 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, hundred), v), one);
+    const __m128i sums = _mm_sad_epu8(_mm_add_epi8(ge10, ge100), zero);
+    size += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+            static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) size += (p[i] >= 10 ? 1 : 0) + (p[i] >= 100 ? 1 : 0);
+  return size;
+}
+
+// Writes the bytes as a JSON array of numbers at `out`, which has room for three bytes more
+// than the array; returns the end of the array.
+char* write_byte_array(char* out, const Bytes& bytes) {
+  *out++ = '[';
+  if (bytes.empty()) {
+    *out++ = ']';
+    return out;
+  }
+  for (const std::uint8_t b : bytes) {
+    const ByteText& t = kByteTexts[b];
+    std::memcpy(out, t.text, 4);
+    out += t.size;
+  }
+  out[-1] = ']';  // in place of the last comma
+  return out;
+}
+
+// The reply script for raw bytes: the array of numbers, in the JSON.parse form when it is
+// long (it needs no escapes), built in one buffer.
+std::string bytes_script(CallbackId id, const Bytes& bytes) {
+  const std::size_t array = byte_array_size(bytes);
+  constexpr std::string_view kHead = "JSON.parse('";
+  constexpr std::string_view kTail = "')";
+  const std::size_t form = kHead.size() + array + kTail.size();
+  const bool parse_form = array > kPlainReplyLimit && form < kParseFormLimit;
+  const std::size_t value = parse_form ? form : array;
+  char* at = nullptr;
+  // Three bytes of slack for the last number's whole-width copy, cut off again below.
+  std::string script = script_with_room(id, value + 3, &at);
+  if (parse_form) {
+    std::memcpy(at, kHead.data(), kHead.size());
+    at += kHead.size();
+  }
+  at = write_byte_array(at, bytes);
+  if (parse_form) {
+    std::memcpy(at, kTail.data(), kTail.size());
+    at += kTail.size();
+  }
+  *at++ = ')';
+  script.resize(static_cast<std::size_t>(at - script.data()));
+  return script;
+}
+
 }  // namespace
 
 Expected<ParsedCall> read_message(std::string_view text) {
@@ -115,78 +255,29 @@ Expected<ParsedCall> read_message(std::string_view text) {
 }
 
 std::string script_value(std::string_view json_text) {
-  const std::size_t n = json_text.size();
-  if (n <= kPlainReplyLimit || (json_text.front() != '{' && json_text.front() != '['))
-    return std::string(json_text);
-  std::size_t escapes = 0;
-  for (char c : json_text)
-    if (c == '\'' || c == '\\' || c == '\n' || c == '\r') ++escapes;
-  const std::size_t form = n + escapes + 14;  // JSON.parse(' ... ')
-  if (form >= kParseFormLimit) return std::string(json_text);
-  std::string out;
-  out.reserve(form);
-  out += "JSON.parse('";
-  for (char c : json_text) {
-    switch (c) {
-      case '\'':
-      case '\\':
-        out += '\\';
-        out += c;
-        break;
-      // Raw line breaks can only be white space between tokens here; a string literal may not
-      // hold them, so they travel as escapes and JSON.parse sees the same white space.
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += "')";
+  const std::size_t size = value_size(json_text);
+  if (size == json_text.size()) return std::string(json_text);
+  std::string out(size, '\0');
+  write_json_parse_form(out.data(), json_text);
   return out;
 }
 
 std::string reply_script(const Answer& answer, CallbackId ok, CallbackId err) {
-  CallbackId id = ok;
-  std::string value;
   if (const auto* json = std::get_if<ResolvedJson>(&answer)) {
     std::string_view text = json->text;
     const auto first = text.find_first_not_of(kWhitespace);
     text = first == std::string_view::npos
                ? std::string_view{}
                : text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
-    if (auto st = check_json(text); !st) {
-      id = err;
-      value = dump_json(Json(st.error()));
-    } else {
-      value = script_value(text);
+    // Only a text from elsewhere than the program's own writer can be anything but one value.
+    if (!json->from_writer) {
+      if (auto st = check_json(text); !st) return callback_script(err, dump_json(Json(st.error())));
     }
-  } else if (const auto* bytes = std::get_if<ResolvedBytes>(&answer)) {
-    std::string array;
-    array.reserve(bytes->bytes.size() * 4 + 2);
-    array += '[';
-    for (std::size_t i = 0; i < bytes->bytes.size(); ++i) {
-      if (i != 0) array += ',';
-      const unsigned b = bytes->bytes[i];
-      if (b >= 100) array += static_cast<char>('0' + b / 100);
-      if (b >= 10) array += static_cast<char>('0' + b / 10 % 10);
-      array += static_cast<char>('0' + b % 10);
-    }
-    array += ']';
-    value = script_value(array);
-  } else {
-    id = err;
-    value = script_value(dump_json(std::get<Rejected>(answer).value));
+    return callback_script(ok, text);
   }
-  std::string script = "window.__ORVEL_INTERNALS__.runCallback(";
-  script += std::to_string(id);
-  script += ", ";
-  script += value;
-  script += ')';
-  return script;
+  if (const auto* bytes = std::get_if<ResolvedBytes>(&answer))
+    return bytes_script(ok, bytes->bytes);
+  return callback_script(err, dump_json(std::get<Rejected>(answer).value));
 }
 
 std::string console_error_script(std::string_view text) {

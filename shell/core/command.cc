@@ -100,7 +100,7 @@ void CommandReply::resolve_value(Outcome outcome) const {
     deliver(Rejected{Json(e.what())});
     return;
   }
-  deliver(ResolvedJson{std::move(text)});
+  deliver(ResolvedJson{std::move(text), true});
 }
 
 void CommandReply::resolve_bytes(Bytes bytes) const { deliver(ResolvedBytes{std::move(bytes)}); }

@@ -51,6 +51,9 @@ struct CommandCall {
 // The three forms an answer takes on the wire.
 struct ResolvedJson {
   std::string text;  // serialised JSON
+  // Made by the program's own JSON writer, and so one valid JSON value by construction; any
+  // other text is checked before it reaches the page.
+  bool from_writer = false;
 };
 struct ResolvedBytes {
   Bytes bytes;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "shell/support/json_parse_form/json_parse_form.h"
+
 namespace orvel::scripts {
 namespace {
 
@@ -18,20 +20,6 @@ Placeholder value(std::string name, const Json& value) {
 
 Placeholder raw(std::string name, std::string fragment) {
   return {std::move(name), std::move(fragment), true};
-}
-
-std::string json_parse_expression(std::string_view json_text, bool freeze) {
-  std::string out;
-  out.reserve(json_text.size() + 32);
-  out += "JSON.parse('";
-  for (char c : json_text) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '\'';
-  if (freeze) out += ",(_,v)=>Object.freeze(v)";
-  out += ')';
-  return out;
 }
 
 Expected<std::string> render(std::string_view tmpl, std::span<const Placeholder> values) {
@@ -57,7 +45,7 @@ Expected<std::string> render(std::string_view tmpl, std::span<const Placeholder>
       if (p.name == name && p.raw == is_raw) found = &p;
     if (found == nullptr) return unexpected("no value for placeholder " + std::string(token));
     out.append(tmpl.substr(pos, at - pos));
-    out += is_raw ? found->text : json_parse_expression(found->text);
+    out += is_raw ? found->text : json_parse_form(found->text);
     pos = end;
   }
   out.append(tmpl.substr(pos));

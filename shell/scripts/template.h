@@ -1,6 +1,6 @@
 // Fills the placeholders of a page-script template. Two kinds:
-//   __TEMPLATE_name__  a value: JSON text written as JSON.parse('...'), with a backslash put
-//                      before every ' and every \ of the text;
+//   __TEMPLATE_name__  a value: JSON text written in its JSON.parse('...') form
+//                      (shell/support/json_parse_form);
 //   __RAW_name__       a script fragment, written unchanged.
 // Pure functions; any thread.
 #pragma once
@@ -24,10 +24,6 @@ struct Placeholder {
 Placeholder value(std::string name, const Json& value);
 // A raw placeholder holding `fragment`.
 Placeholder raw(std::string name, std::string fragment);
-
-// "JSON.parse('" + json_text escaped + "')"; with `freeze`, the reviver
-// ",(_,v)=>Object.freeze(v)" goes before the closing parenthesis.
-std::string json_parse_expression(std::string_view json_text, bool freeze = false);
 
 // Replaces every placeholder of `tmpl`. Fails, naming it, on a placeholder that `values` does
 // not hold in the right kind, or on a malformed one.

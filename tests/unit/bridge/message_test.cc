@@ -193,6 +193,53 @@ TEST(ReplyScriptTest, QuotesAndBackslashesSurviveTheParseForm) {
   EXPECT_NE(s2.find("JSON.parse('{\\n"), std::string::npos);
 }
 
+TEST(ReplyScriptTest, BytesReadBackAsTheirNumbers) {
+  // Every byte value, at lengths around the vector blocks and the plain-text limit.
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 255u, 2047u, 2048u, 2049u, 40000u}) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + n) % 256);
+    const std::string script = bridge::reply_script(ResolvedBytes{bytes}, 3, 4);
+    const std::string head = std::string(kRun) + "3, ";
+    ASSERT_EQ(script.rfind(head, 0), 0u) << n;
+    ASSERT_EQ(script.back(), ')') << n;
+    std::string value = script.substr(head.size(), script.size() - head.size() - 1);
+    const std::string array = Json(bytes).dump();
+    if (array.size() > bridge::kPlainReplyLimit) {
+      EXPECT_EQ(value, "JSON.parse('" + array + "')") << n;
+    } else {
+      EXPECT_EQ(value, array) << n;
+    }
+  }
+}
+
+TEST(ReplyScriptTest, OnlyTextsFromElsewhereThanTheWriterAreChecked) {
+  struct Case {
+    std::string text;
+    bool from_writer;
+    bool rejected;
+  };
+  const std::string big = object_of(20000);
+  const Case cases[] = {
+      {"[1,2]", false, false},
+      {"[1,2", false, true},
+      {big, false, false},
+      {big + "}", false, true},
+      {"\xEF\xBB\xBF"
+       "1",
+       false, false},         // the reader decides
+      {"[1,2", true, false},  // trusted as written
+  };
+  for (const auto& c : cases) {
+    const std::string script = bridge::reply_script(ResolvedJson{c.text, c.from_writer}, 1, 2);
+    const std::string id = c.rejected ? "2, " : "1, ";
+    EXPECT_EQ(script.rfind(std::string(kRun) + id, 0), 0u) << c.text.substr(0, 20);
+    if (c.rejected) {
+      EXPECT_EQ(script.rfind(std::string(kRun) + "2, \"parse error", 0), 0u)
+          << script.substr(0, 80);
+    }
+  }
+}
+
 TEST_F(BridgeTest, MessageReplyFromAnotherThreadRunsOnTheMainThread) {
   message(message_text("later"));
   ASSERT_EQ(kept_.size(), 1u);

@@ -5,23 +5,6 @@
 namespace orvel::scripts {
 namespace {
 
-TEST(JsonParseExpression, EscapesQuoteAndBackslashOnly) {
-  struct Case {
-    std::string json;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {R"("main")", R"(JSON.parse('"main"'))"},
-      {R"("it's")", R"(JSON.parse('"it\'s"'))"},
-      {R"("a\\b")", R"(JSON.parse('"a\\\\b"'))"},
-      {R"("q\"'\\")", R"(JSON.parse('"q\\"\'\\\\"'))"},
-      {R"({"k":["x"]})", R"(JSON.parse('{"k":["x"]}'))"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_parse_expression(c.json), c.expected) << c.json;
-  EXPECT_EQ(json_parse_expression(R"({"a":1})", true),
-            R"(JSON.parse('{"a":1}',(_,v)=>Object.freeze(v)))");
-}
-
 TEST(Render, FillsValuesAndRawFragments) {
   const Placeholder values[] = {value("name", Json("it's \\ here")),
                                 raw("code", "a('it\\'s') \\ b"), value("obj", Json{{"p", 1}})};
