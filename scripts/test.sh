@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the unit tests (headless),
-# the end-to-end tests (the real program under Xvfb against local HTTPS servers, run by ctest)
-# and a short fuzz smoke run of every fuzz target.
+# the end-to-end tests (the real program under Xvfb against local HTTPS servers, run by ctest),
+# the unit tests again under ThreadSanitizer and under AddressSanitizer/UBSan, and a short fuzz
+# smoke run of every fuzz target.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-test}
@@ -28,4 +29,8 @@ fi
 
 echo "== unit and end-to-end tests"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
+
+if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
+  "$root/scripts/sanitize.sh" || status=1
+fi
 exit $status
