@@ -168,11 +168,11 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;
 };
 
+// A clipboard image read: the image, nullopt when the clipboard offers none, or an error when
+// the image it offers cannot be decoded.
+using ClipboardImageRead = Expected<std::optional<RgbaImage>>;
+
 enum class DialogKind { Info, Warning, Error };
-// message_dialog answers the index of the chosen button in the order the name lists them
-// (OkCancel: 0 Ok, 1 Cancel; YesNoCancel: 0 Yes, 1 No, 2 Cancel). A dialog dismissed without a
-// choice answers its last button (Ok for Ok alone).
-enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
 // A press or release of the back (3) or forward (4) mouse button over a web view.
 struct NavButtonEvent {
@@ -270,24 +270,31 @@ class Platform {
   // is not resizable is left alone.
   virtual void toggle_maximize(WindowId window) = 0;
 
-  // System services.
-  virtual Status<> open_with_system(const std::string& url_or_path) = 0;
+  // System services. Nothing here waits: what has to wait answers through a callback, run
+  // later on the main thread (never inside the call).
+  //
+  // Starts the desktop's opener (xdg-open) with the target as its one argument: detached (own
+  // session, standard streams on /dev/null), never waited for. An error is the system's text.
+  virtual Status<> open_with_system(const std::string& target) = 0;
+  // The same with a program of the caller's choosing: program[0] (found on PATH) with the rest
+  // of program and then the target as its arguments.
+  virtual Status<> open_with_program(const std::string& target,
+                                     const std::vector<std::string>& program) = 0;
+  // Shows the item (an absolute path) selected in the file manager's window on its folder, or
+  // opens the folder when no file manager answers; done tells whether either was started.
+  virtual void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;
-  virtual std::optional<std::string> clipboard_text() = 0;
-  // Blocks (in a nested main loop) until answered.
-  virtual int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
-                             DialogButtons buttons) = 0;
-  // Opens the program (found on PATH) with one argument, detached; does not wait for it.
-  virtual Status<> open_with_program(const std::string& target, const std::string& program) = 0;
-  // Shows the item selected in the file manager's window on its folder (or opens the folder).
-  virtual Status<> reveal_in_folder(const std::string& path) = 0;
+  // done gets the clipboard's plain text, or nullopt when it holds none.
+  virtual void read_clipboard_text(std::function<void(std::optional<std::string>)> done) = 0;
   virtual Status<> set_clipboard_html(const std::string& html,
                                       const std::optional<std::string>& alt_text) = 0;
   virtual Status<> set_clipboard_image(const RgbaImage& image) = 0;
-  virtual std::optional<RgbaImage> clipboard_image() = 0;
+  // done gets the clipboard's image as 8-bit RGBA, nullopt when it offers none, or an error when
+  // it offers one that cannot be decoded.
+  virtual void read_clipboard_image(std::function<void(ClipboardImageRead)> done) = 0;
   virtual void clear_clipboard() = 0;
-  // Dialogs that do not block: done runs later on the main thread with the index of the chosen
-  // button (the last one when the dialog is dismissed), or with the chosen paths.
+  // Dialogs: done runs later on the main thread with the index of the chosen button (the last
+  // one when the dialog is dismissed), or with the chosen paths.
   virtual void show_message_dialog(const MessageDialogSpec& desc,
                                    std::function<void(int)> done) = 0;
   virtual void show_file_dialog(const FileDialogSpec& desc,

@@ -16,13 +16,15 @@
 //   /bytes?n  n bytes (0, 1, ... 255, 0, ...)
 // Messages (JSON {"id", "op", "arg"}) are answered with
 //   window.__smoke_reply({id, text, frame_url, main_frame, result})
-// ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "open" (arg: path or URL),
+// ops: "echo", "clipboard-set" (arg: text), "clipboard-get", "clipboard-get-later" (answers
+//      {after_return, text}), "open" (arg: path or URL),
 //      "window-info" (what window_info, webview_bounds, monitors, cursor_position say),
 //      "clipboard-clear", "clipboard-html" (arg: html; alt text "剪映 alt"),
 //      "clipboard-image" (stores a 2 x 2 image and answers what reads back), "reveal",
 //      "open-with" (arg through xdg-open as a named program),
-//      "dialog" (arg "ask|save|open KEY": shows it and presses KEY in it, like a user),
-//      "second-window" (a window with a pending request and an open dialog, then destroyed),
+//      "dialog" (arg "ask|save|open KEY": shows it, titled "smoke-WHAT-ID", and presses KEY in
+//      it like a user; KEY "none" leaves it open, titled "smoke-WHAT-held"), "press" (arg "TITLE
+//      KEY"), "second-window" (a window with a pending request and an open dialog, then destroyed),
 //      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
@@ -310,11 +312,27 @@ int main(int argc, char** argv) {
     const std::string op = member(text, "op");
     const std::string arg = member(text, "arg");
     std::string result = "null";
+    // For the ops that answer later, from a callback of the platform.
+    auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
+      platform.evaluate_script(view,
+                               "window.__smoke_reply({id: " + id + ", result: " + value + "})");
+    };
     if (op == "clipboard-set") {
       platform.set_clipboard_text(arg);
     } else if (op == "clipboard-get") {
-      auto got = platform.clipboard_text();
-      result = got ? json_string(*got) : "null";
+      platform.read_clipboard_text([reply_with](std::optional<std::string> got) {
+        reply_with(got ? json_string(*got) : "null");
+      });
+      return;
+    } else if (op == "clipboard-get-later") {
+      // Whether the answer came inside the call (a loop of its own) or after it returned.
+      auto returned = std::make_shared<bool>(false);
+      platform.read_clipboard_text([reply_with, returned](std::optional<std::string> got) {
+        reply_with(std::string("{\"after_return\":") + (*returned ? "true" : "false") +
+                   ",\"text\":" + (got ? json_string(*got) : "null") + "}");
+      });
+      *returned = true;
+      return;
     } else if (op == "clipboard-clear") {
       platform.clear_clipboard();
     } else if (op == "clipboard-html") {
@@ -324,26 +342,33 @@ int main(int argc, char** argv) {
       RgbaImage image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}};
       if (auto ok = platform.set_clipboard_image(image); !ok) {
         result = json_string(ok.error());
-      } else if (auto back = platform.clipboard_image()) {
-        result = "[" + std::to_string(back->width) + "," + std::to_string(back->height);
-        for (auto b : back->rgba) result += "," + std::to_string(b);
-        result += "]";
+      } else {
+        platform.read_clipboard_image([reply_with](ClipboardImageRead back) {
+          if (!back) return reply_with(json_string(back.error()));
+          if (!*back) return reply_with("null");
+          const RgbaImage& got = **back;
+          std::string out = "[" + std::to_string(got.width) + "," + std::to_string(got.height);
+          for (auto b : got.rgba) out += "," + std::to_string(b);
+          reply_with(out + "]");
+        });
+        return;
       }
     } else if (op == "reveal") {
-      auto ok = platform.reveal_in_folder(arg);
-      result = ok ? "\"ok\"" : json_string(ok.error());
+      platform.reveal_in_folder(arg, [reply_with](orvel::Status<> ok) {
+        reply_with(ok ? "\"ok\"" : json_string(ok.error()));
+      });
+      return;
     } else if (op == "open-with") {
-      auto ok = platform.open_with_program(arg, "xdg-open");
+      auto ok = platform.open_with_program(arg, {"xdg-open"});
       result = ok ? "\"ok\"" : json_string(ok.error());
+    } else if (op == "press") {
+      // arg "TITLE KEY": presses KEY in the window of that title, like a user.
+      press_key_in(arg.substr(0, arg.rfind(' ')), arg.substr(arg.rfind(' ') + 1));
     } else if (op == "dialog") {
       // arg: what to show and which key answers it, e.g. "ask Return".
       const std::string what = arg.substr(0, arg.find(' '));
       const std::string key = arg.substr(arg.find(' ') + 1);
-      const std::string title = "smoke-" + what + "-" + id;
-      auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
-        platform.evaluate_script(view,
-                                 "window.__smoke_reply({id: " + id + ", result: " + value + "})");
-      };
+      const std::string title = "smoke-" + what + "-" + (key == "none" ? "held" : id);
       if (what == "ask") {
         MessageDialogSpec desc{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
         platform.show_message_dialog(desc, [reply_with](int b) { reply_with(std::to_string(b)); });
@@ -366,15 +391,13 @@ int main(int argc, char** argv) {
           reply_with(out);
         });
       }
-      press_key_in(title, key);
+      if (key != "none") return press_key_in(title, key);
+      // Left open for the page, which has it answered later; it learns that showing returned.
+      platform.evaluate_script(message.webview, "window.__smoke_dialog_shown = true");
       return;
     } else if (op == "second-window") {
       // A second window whose page starts a slow scheme request and which holds an open
       // dialog; both outlive the window, whose end must drop them quietly.
-      auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
-        platform.evaluate_script(view,
-                                 "window.__smoke_reply({id: " + id + ", result: " + value + "})");
-      };
       WindowSpec desc;
       desc.label = "second";
       desc.title = "smoke-second";

@@ -103,22 +103,21 @@ class GtkPlatform final : public Platform {
   std::pair<double, double> cursor_position() const override;
 
   // openers.cc
-  Status<> open_with_system(const std::string& url_or_path) override;
-  Status<> open_with_program(const std::string& target, const std::string& program) override;
-  Status<> reveal_in_folder(const std::string& path) override;
+  Status<> open_with_system(const std::string& target) override;
+  Status<> open_with_program(const std::string& target,
+                             const std::vector<std::string>& program) override;
+  void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
 
   // clipboard.cc
   void set_clipboard_text(const std::string& text) override;
-  std::optional<std::string> clipboard_text() override;
+  void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   Status<> set_clipboard_html(const std::string& html,
                               const std::optional<std::string>& alt_text) override;
   Status<> set_clipboard_image(const RgbaImage& image) override;
-  std::optional<RgbaImage> clipboard_image() override;
+  void read_clipboard_image(std::function<void(ClipboardImageRead)> done) override;
   void clear_clipboard() override;
 
   // dialogs.cc
-  int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
-                     DialogButtons buttons) override;
   void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogSpec& desc,
                         std::function<void(FileDialogResult)> done) override;

@@ -1,20 +1,86 @@
-// Opening URLs, files and folders with other programs (see services.cc). Main thread only.
+// Opening URLs, files and folders with other programs, and showing an item in the file
+// manager. Main thread only.
+
+#include <cerrno>
+#include <memory>
 
 #include "shell/platform/gtk/gtk_platform.h"
 #include "shell/platform/gtk/services.h"
 
 namespace orvel::platform::gtk {
 
-Status<> GtkPlatform::open_with_system(const std::string& url_or_path) {
-  auto uri = to_uri(url_or_path);
-  if (!uri) return unexpected(uri.error());
-  return open_uri(*uri);
+namespace {
+
+// One reveal on its way through the session bus; done is called once.
+struct RevealCall {
+  std::string path;
+  std::function<void(Status<>)> done;
+};
+
+// No file manager to ask: open the item's folder itself.
+void open_folder(std::unique_ptr<RevealCall> call) {
+  gchar* folder = g_path_get_dirname(call->path.c_str());
+  auto started = spawn_detached({"xdg-open", folder});
+  g_free(folder);
+  call->done(std::move(started));
 }
 
-Status<> GtkPlatform::open_with_program(const std::string& target, const std::string& program) {
-  return spawn_detached(program, target);
+void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (reply == nullptr) {
+    g_error_free(error);
+    return open_folder(std::move(call));
+  }
+  g_variant_unref(reply);
+  call->done(Ok{});
 }
 
-Status<> GtkPlatform::reveal_in_folder(const std::string& path) { return reveal(path); }
+void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  if (bus == nullptr) {
+    g_error_free(error);
+    return open_folder(std::move(call));
+  }
+  GError* uri_error = nullptr;
+  gchar* uri = g_filename_to_uri(call->path.c_str(), nullptr, &uri_error);
+  if (uri == nullptr) {
+    g_error_free(uri_error);
+    g_object_unref(bus);
+    return open_folder(std::move(call));
+  }
+  const gchar* uris[] = {uri, nullptr};
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems",
+                         g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                         nullptr, on_show_items, call.release());
+  g_free(uri);
+  g_object_unref(bus);
+}
+
+}  // namespace
+
+void reveal(const std::string& path, std::function<void(Status<>)> done) {
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new RevealCall{path, std::move(done)});
+}
+
+Status<> GtkPlatform::open_with_system(const std::string& target) {
+  return spawn_detached({"xdg-open", target});
+}
+
+Status<> GtkPlatform::open_with_program(const std::string& target,
+                                        const std::vector<std::string>& program) {
+  if (program.empty()) return unexpected(os_error_text(ENOENT));
+  std::vector<std::string> argv = program;
+  argv.push_back(target);
+  return spawn_detached(argv);
+}
+
+void GtkPlatform::reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) {
+  reveal(path, std::move(done));
+}
 
 }  // namespace orvel::platform::gtk

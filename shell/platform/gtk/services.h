@@ -1,29 +1,37 @@
-// System services on GTK: the opener, clipboard kinds and dialogs. Main thread only.
+// System services on GTK: starting other programs, the clipboard's kinds and the dialogs. Main
+// thread only, except spawn_detached.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/platform.h"
 
 namespace orvel::platform::gtk {
 
-// A path becomes a file:// URI (made absolute); anything with a URI scheme stays.
-Expected<std::string> to_uri(const std::string& url_or_path);
-// Starts the program, found on PATH, with one argument: detached (own session, standard
-// streams on /dev/null), not waited for.
-Status<> spawn_detached(const std::string& program, const std::string& argument);
-// The desktop's opener: xdg-open, else GIO's default handler.
-Status<> open_uri(const std::string& uri);
-// The file manager's ShowItems over D-Bus; without one, the folder opened with open_uri.
-Status<> reveal(const std::string& path);
+// The system's description of an error number and " (os error N)".
+std::string os_error_text(int error_number);
 
+// Starts argv[0] (found on PATH unless it holds a "/") with the rest of argv as its arguments:
+// detached (own session, standard streams on /dev/null, an intermediate child so nothing is left
+// to wait for), no shell. An error is the system's text (os_error_text). Any thread.
+Status<> spawn_detached(const std::vector<std::string>& argv);
+
+// The file manager's ShowItems over D-Bus; without one, the folder opened with xdg-open. done
+// runs later on the main thread.
+void reveal(const std::string& path, std::function<void(Status<>)> done);
+
+// The clipboard (CLIPBOARD selection). The readers answer later on the main thread.
+void clipboard_set_text(const std::string& text);
+void clipboard_read_text(std::function<void(std::optional<std::string>)> done);
 Status<> clipboard_set_html(const std::string& html, const std::optional<std::string>& alt_text);
 Status<> clipboard_set_image(const RgbaImage& image);
-std::optional<RgbaImage> clipboard_get_image();
+void clipboard_read_image(std::function<void(ClipboardImageRead)> done);
 void clipboard_clear();
 
 // parent may be null. done runs on the main thread once answered.
 void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::function<void(int)> done);
-int run_message(GtkWindow* parent, const MessageDialogSpec& desc);
 void show_file_chooser(GtkWindow* parent, const FileDialogSpec& desc,
                        std::function<void(FileDialogResult)> done);
 

@@ -256,9 +256,9 @@ void HeadlessPlatform::toggle_maximize(WindowId window) {
   it->second.maximized = !it->second.maximized;
 }
 
-Status<> HeadlessPlatform::open_with_system(const std::string& url_or_path) {
+Status<> HeadlessPlatform::open_with_system(const std::string& target) {
   if (open_error_) return unexpected(*open_error_);
-  opened_.push_back(url_or_path);
+  opened_.push_back(target);
   return Ok{};
 }
 
@@ -268,16 +268,31 @@ void HeadlessPlatform::set_clipboard_text(const std::string& text) {
 }
 
 Status<> HeadlessPlatform::open_with_program(const std::string& target,
-                                             const std::string& program) {
+                                             const std::vector<std::string>& program) {
   if (open_error_) return unexpected(*open_error_);
   opened_with_.emplace_back(target, program);
   return Ok{};
 }
 
-Status<> HeadlessPlatform::reveal_in_folder(const std::string& path) {
-  if (open_error_) return unexpected(*open_error_);
-  revealed_.push_back(path);
-  return Ok{};
+void HeadlessPlatform::reveal_in_folder(const std::string& path,
+                                        std::function<void(Status<>)> done) {
+  Status<> outcome = Ok{};
+  if (open_error_) {
+    outcome = unexpected(*open_error_);
+  } else {
+    revealed_.push_back(path);
+  }
+  post_to_main([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
+}
+
+void HeadlessPlatform::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
+  post_to_main([done = std::move(done), text = clipboard_] { done(text); });
+}
+
+void HeadlessPlatform::read_clipboard_image(std::function<void(ClipboardImageRead)> done) {
+  ClipboardImageRead read = clipboard_image_;
+  if (undecodable_image_) read = unexpected(std::string("the clipboard's image cannot be decoded"));
+  post_to_main([done = std::move(done), read = std::move(read)] { done(read); });
 }
 
 Status<> HeadlessPlatform::set_clipboard_html(const std::string& html,
@@ -301,6 +316,7 @@ void HeadlessPlatform::clear_clipboard() {
   clipboard_.reset();
   clipboard_html_.reset();
   clipboard_image_.reset();
+  undecodable_image_ = false;
 }
 
 void HeadlessPlatform::show_message_dialog(const MessageDialogSpec& desc,
@@ -329,17 +345,6 @@ bool HeadlessPlatform::answer_file_dialog(FileDialogResult result) {
   pending_files_.pop_front();
   done(std::move(result));
   return true;
-}
-
-std::optional<std::string> HeadlessPlatform::clipboard_text() { return clipboard_; }
-
-int HeadlessPlatform::message_dialog(const std::string& title, const std::string& message,
-                                     DialogKind kind, DialogButtons buttons) {
-  dialogs_.push_back(DialogRecord{title, message, kind, buttons});
-  if (dialog_responses_.empty()) return 0;
-  const int response = dialog_responses_.front();
-  dialog_responses_.pop_front();
-  return response;
 }
 
 bool HeadlessPlatform::take_one(std::function<void()>& fn, bool wait) {

@@ -94,12 +94,6 @@ class HeadlessPlatform final : public Platform {
     std::vector<std::string> evaluated;  // scripts, in order
     std::vector<std::string> editing;    // editing commands from the menu ("Copy", ...)
   };
-  struct DialogRecord {
-    std::string title;
-    std::string message;
-    DialogKind kind;
-    DialogButtons buttons;
-  };
 
   HeadlessPlatform();
 
@@ -127,17 +121,18 @@ class HeadlessPlatform final : public Platform {
   std::vector<MonitorInfo> monitors() const override { return monitors_; }
   std::pair<double, double> cursor_position() const override { return cursor_; }
   void toggle_maximize(WindowId window) override;
-  Status<> open_with_system(const std::string& url_or_path) override;
+  Status<> open_with_system(const std::string& target) override;
+  Status<> open_with_program(const std::string& target,
+                             const std::vector<std::string>& program) override;
+  // Answers later, from the main queue (run_pending).
+  void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
   void set_clipboard_text(const std::string& text) override;
-  std::optional<std::string> clipboard_text() override;
-  int message_dialog(const std::string& title, const std::string& message, DialogKind kind,
-                     DialogButtons buttons) override;
-  Status<> open_with_program(const std::string& target, const std::string& program) override;
-  Status<> reveal_in_folder(const std::string& path) override;
+  // The readers answer later, from the main queue, with the contents at the time of the call.
+  void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   Status<> set_clipboard_html(const std::string& html,
                               const std::optional<std::string>& alt_text) override;
   Status<> set_clipboard_image(const RgbaImage& image) override;
-  std::optional<RgbaImage> clipboard_image() override { return clipboard_image_; }
+  void read_clipboard_image(std::function<void(ClipboardImageRead)> done) override;
   void clear_clipboard() override;
   void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogSpec& desc,
@@ -169,8 +164,6 @@ class HeadlessPlatform final : public Platform {
   void navigate(WebViewId webview, const std::string& url);
   // Runs the queued work, including work queued meanwhile; returns how much ran.
   std::size_t run_pending();
-  // The next answers of message_dialog (otherwise 0).
-  void push_dialog_response(int response) { dialog_responses_.push_back(response); }
   // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor_position(double x, double y) { cursor_ = {x, y}; }
@@ -180,6 +173,11 @@ class HeadlessPlatform final : public Platform {
   // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
   // (nullopt: succeed again).
   void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
+  // The clipboard then offers an image that cannot be decoded (until it is next written).
+  void offer_undecodable_image() {
+    clear_clipboard();
+    undecodable_image_ = true;
+  }
 
   // ---- what a test reads ----
   const std::map<WindowId, WindowRecord>& windows() const { return windows_; }
@@ -188,12 +186,14 @@ class HeadlessPlatform final : public Platform {
   const WebViewRecord* webview(WebViewId id) const;
   const std::optional<MenuSpec>& menu_bar() const { return menu_; }
   const std::vector<std::string>& opened() const { return opened_; }
-  const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
-  const std::vector<std::pair<std::string, std::string>>& opened_with() const {
+  // Targets and the program each was opened with.
+  const std::vector<std::pair<std::string, std::vector<std::string>>>& opened_with() const {
     return opened_with_;
   }
   const std::vector<std::string>& revealed() const { return revealed_; }
   const std::optional<std::string>& clipboard_html() const { return clipboard_html_; }
+  const std::optional<std::string>& clipboard_text() const { return clipboard_; }
+  const std::optional<RgbaImage>& clipboard_image() const { return clipboard_image_; }
   // Dialogs shown so far (answered or not), and how many wait for an answer.
   const std::vector<MessageDialogSpec>& message_dialogs() const { return message_dialogs_; }
   const std::vector<FileDialogSpec>& file_dialogs() const { return file_dialogs_; }
@@ -222,16 +222,15 @@ class HeadlessPlatform final : public Platform {
   std::optional<std::string> clipboard_;
   std::vector<std::string> opened_;
   std::optional<std::string> open_error_;
-  std::vector<DialogRecord> dialogs_;
-  std::vector<std::pair<std::string, std::string>> opened_with_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;
   std::vector<std::string> revealed_;
   std::optional<std::string> clipboard_html_;
   std::optional<RgbaImage> clipboard_image_;
+  bool undecodable_image_ = false;
   std::vector<MessageDialogSpec> message_dialogs_;
   std::vector<FileDialogSpec> file_dialogs_;
   std::deque<std::function<void(int)>> pending_messages_;
   std::deque<std::function<void(FileDialogResult)>> pending_files_;
-  std::deque<int> dialog_responses_;
   bool about_shown_ = false;
   std::vector<MonitorInfo> monitors_ = {
       MonitorInfo{"headless", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0, true}};

@@ -235,11 +235,6 @@ TEST_F(Fixture, SystemServices) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "no handler");
   EXPECT_EQ(p.opened(), std::vector<std::string>{"/tmp/x"});
-  p.push_dialog_response(1);
-  EXPECT_EQ(p.message_dialog("T", "M", DialogKind::Warning, DialogButtons::OkCancel), 1);
-  EXPECT_EQ(p.message_dialog("T2", "M2", DialogKind::Info, DialogButtons::Ok), 0);
-  ASSERT_EQ(p.dialogs().size(), 2u);
-  EXPECT_EQ(p.dialogs()[0].buttons, DialogButtons::OkCancel);
   EXPECT_FALSE(p.allow_tls_certificate_pem("junk", "localhost").has_value());
   EXPECT_TRUE(p.allow_tls_certificate_pem("-----BEGIN CERTIFICATE-----\n", "localhost"));
   p.evaluate_script(view, "a()");
@@ -348,13 +343,46 @@ TEST(HeadlessServices, DialogsAnswerLaterInOrder) {
 
 TEST(HeadlessServices, OpenersRecordOrFail) {
   HeadlessPlatform p;
-  EXPECT_TRUE(p.open_with_program("https://x.test/", "firefox").has_value());
-  EXPECT_TRUE(p.reveal_in_folder("/tmp/a.txt").has_value());
+  EXPECT_TRUE(p.open_with_program("https://x.test/", {"gio", "open"}).has_value());
+  std::vector<Status<>> revealed;
+  p.reveal_in_folder("/tmp/a.txt", [&](Status<> s) { revealed.push_back(std::move(s)); });
   p.fail_open_with("cannot start");
-  EXPECT_EQ(p.reveal_in_folder("/tmp/b").error(), "cannot start");
-  EXPECT_EQ(p.opened_with(),
-            (std::vector<std::pair<std::string, std::string>>{{"https://x.test/", "firefox"}}));
+  p.reveal_in_folder("/tmp/b", [&](Status<> s) { revealed.push_back(std::move(s)); });
+  EXPECT_TRUE(revealed.empty());  // answered later, never inside the call
+  EXPECT_EQ(p.run_pending(), 2u);
+  ASSERT_EQ(revealed.size(), 2u);
+  EXPECT_TRUE(revealed[0].has_value());
+  EXPECT_EQ(revealed[1].error(), "cannot start");
+  using Opened = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(p.opened_with(), (Opened{{"https://x.test/", {"gio", "open"}}}));
   EXPECT_EQ(p.revealed(), std::vector<std::string>{"/tmp/a.txt"});
+}
+
+TEST(HeadlessServices, ClipboardReadsAnswerLaterWithTheContentsOfTheirCall) {
+  HeadlessPlatform p;
+  std::vector<std::optional<std::string>> texts;
+  std::vector<ClipboardImageRead> images;
+  auto read_text = [&] { p.read_clipboard_text([&](auto t) { texts.push_back(std::move(t)); }); };
+  auto read_image = [&] {
+    p.read_clipboard_image([&](ClipboardImageRead r) { images.push_back(std::move(r)); });
+  };
+  p.set_clipboard_text("剪映");
+  read_text();
+  read_image();
+  ASSERT_TRUE(p.set_clipboard_image({1, 1, {1, 2, 3, 4}}).has_value());
+  read_text();
+  read_image();
+  p.offer_undecodable_image();
+  read_image();
+  EXPECT_TRUE(texts.empty());
+  EXPECT_TRUE(images.empty());
+  p.run_pending();
+  EXPECT_EQ(texts, (std::vector<std::optional<std::string>>{"剪映", std::nullopt}));
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_FALSE(images[0]->has_value());
+  ASSERT_TRUE(images[1]->has_value());
+  EXPECT_EQ((*images[1])->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(images[2].has_value());
 }
 
 }  // namespace
