@@ -10,5 +10,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   xvfb xauth xdotool x11-utils xclip xdg-utils imagemagick fonts-wqy-microhei \
   libcurl4-openssl-dev nlohmann-json3-dev libidn2-dev libpcre2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libicu-dev libpsl-dev nghttp2-server ccache libsimdjson-dev \
+  libicu-dev libpsl-dev publicsuffix nghttp2-server ccache libsimdjson-dev \
   clang libclang-rt-14-dev python3 openssl curl nodejs >/dev/null

@@ -1,0 +1,221 @@
+#include "shell/plugins/http/data_url.h"
+
+#include <optional>
+#include <utility>
+
+#include "shell/support/url/url.h"
+
+namespace orvel::http_plugin {
+namespace {
+
+bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool http_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim(std::string_view s, bool (*space)(char)) {
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+bool token_char(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool all_token(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!token_char(c)) return false;
+  }
+  return true;
+}
+
+// HTTP quoted-string token code points: tab, 0x20-0x7E, 0x80-0xFF.
+bool quoted_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The payload after the comma is made of bytes; a MIME type parser sees them as Latin-1 code
+// points. Our URLs are ASCII after serialisation, so bytes and code points agree.
+
+}  // namespace
+
+std::string_view data_url_error_text(DataUrlError e) noexcept {
+  return e == DataUrlError::Malformed ? "failed to process data url"
+                                      : "failed to decode data url into bytes";
+}
+
+Expected<std::vector<std::uint8_t>, DataUrlError> forgiving_base64(std::string_view text) {
+  std::string data;
+  data.reserve(text.size());
+  for (char c : text) {
+    if (!ascii_space(c)) data.push_back(c);
+  }
+  if (data.size() % 4 == 0) {
+    if (data.size() >= 2 && data.ends_with("==")) {
+      data.resize(data.size() - 2);
+    } else if (!data.empty() && data.back() == '=') {
+      data.pop_back();
+    }
+  }
+  if (data.size() % 4 == 1) return unexpected(DataUrlError::Undecodable);
+  std::vector<std::uint8_t> out;
+  out.reserve(data.size() / 4 * 3 + 2);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : data) {
+    int v = base64_value(c);
+    if (v < 0) return unexpected(DataUrlError::Undecodable);
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits == 24) {
+      out.push_back(static_cast<std::uint8_t>(buffer >> 16));
+      out.push_back(static_cast<std::uint8_t>(buffer >> 8));
+      out.push_back(static_cast<std::uint8_t>(buffer));
+      buffer = 0;
+      bits = 0;
+    }
+  }
+  if (bits == 12) {
+    out.push_back(static_cast<std::uint8_t>(buffer >> 4));
+  } else if (bits == 18) {
+    out.push_back(static_cast<std::uint8_t>(buffer >> 10));
+    out.push_back(static_cast<std::uint8_t>(buffer >> 2));
+  }
+  return out;
+}
+
+Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) {
+  std::string_view s = trim(input, http_space);
+  std::size_t slash = s.find('/');
+  if (slash == std::string_view::npos) return unexpected(DataUrlError::Malformed);
+  std::string_view type = s.substr(0, slash);
+  std::size_t semi = s.find(';', slash + 1);
+  std::string_view subtype =
+      trim(s.substr(slash + 1,
+                    semi == std::string_view::npos ? std::string_view::npos : semi - slash - 1),
+           http_space);
+  if (!all_token(type) || !all_token(subtype)) return unexpected(DataUrlError::Malformed);
+  std::string out = lower(type) + "/" + lower(subtype);
+
+  std::vector<std::pair<std::string, std::string>> params;
+  std::size_t pos = semi;
+  while (pos != std::string_view::npos && pos < s.size()) {
+    ++pos;  // past ';'
+    while (pos < s.size() && http_space(s[pos])) ++pos;
+    std::size_t name_end = pos;
+    while (name_end < s.size() && s[name_end] != ';' && s[name_end] != '=') ++name_end;
+    std::string name = lower(s.substr(pos, name_end - pos));
+    pos = name_end;
+    if (pos < s.size() && s[pos] == ';') continue;
+    if (pos >= s.size()) break;
+    ++pos;  // past '='
+    std::string value;
+    if (pos < s.size() && s[pos] == '"') {
+      ++pos;
+      while (pos < s.size()) {
+        char c = s[pos];
+        if (c == '"') {
+          ++pos;
+          break;
+        }
+        if (c == '\\') {
+          ++pos;
+          if (pos >= s.size()) {
+            value.push_back('\\');
+            break;
+          }
+          value.push_back(s[pos++]);
+          continue;
+        }
+        value.push_back(c);
+        ++pos;
+      }
+      while (pos < s.size() && s[pos] != ';') ++pos;
+    } else {
+      std::size_t end = s.find(';', pos);
+      value = std::string(
+          trim(s.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos),
+               http_space));
+      pos = end;
+      if (value.empty()) continue;
+    }
+    bool value_ok = true;
+    for (char c : value) value_ok = value_ok && quoted_char(static_cast<unsigned char>(c));
+    if (!all_token(name) || !value_ok) continue;
+    bool seen = false;
+    for (const auto& p : params) seen = seen || p.first == name;
+    if (!seen) params.emplace_back(std::move(name), std::move(value));
+  }
+
+  for (const auto& [name, value] : params) {
+    out.append(";").append(name).append("=");
+    if (all_token(value)) {
+      out.append(value);
+      continue;
+    }
+    out.push_back('"');
+    for (char c : value) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    out.push_back('"');
+  }
+  return out;
+}
+
+Expected<DataUrl, DataUrlError> process_data_url(std::string_view href) {
+  std::string_view input = href;
+  if (std::size_t hash = input.find('#'); hash != std::string_view::npos) {
+    input = input.substr(0, hash);
+  }
+  if (input.size() < 5 || lower(input.substr(0, 5)) != "data:") {
+    return unexpected(DataUrlError::Malformed);
+  }
+  input.remove_prefix(5);
+  std::size_t comma = input.find(',');
+  if (comma == std::string_view::npos) return unexpected(DataUrlError::Malformed);
+  std::string mime(trim(input.substr(0, comma), ascii_space));
+  std::string body_text = percent_decode(input.substr(comma + 1));
+
+  DataUrl out;
+  bool base64 = false;
+  // ";base64" at the end, with spaces allowed between ';' and the word.
+  if (mime.size() >= 6 && lower(mime.substr(mime.size() - 6)) == "base64") {
+    std::size_t i = mime.size() - 6;
+    while (i > 0 && mime[i - 1] == ' ') --i;
+    if (i > 0 && mime[i - 1] == ';') {
+      base64 = true;
+      mime.resize(i - 1);
+      while (!mime.empty() && ascii_space(mime.back())) mime.pop_back();
+    }
+  }
+  if (base64) {
+    auto decoded = forgiving_base64(body_text);
+    if (!decoded) return unexpected(decoded.error());
+    out.body = std::move(*decoded);
+  } else {
+    out.body.assign(body_text.begin(), body_text.end());
+  }
+  if (!mime.empty() && mime.front() == ';') mime.insert(0, "text/plain");
+  auto serialised = serialise_mime_type(mime);
+  out.media_type = serialised ? std::move(*serialised) : "text/plain;charset=US-ASCII";
+  return out;
+}
+
+}  // namespace orvel::http_plugin
