@@ -21,6 +21,17 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
                                    one Content-Length field per cl, exactly as given, N bytes,
                                    then the connection is closed (with reset=1, a TCP reset)
 
+The HTTP plugin's cases use, on every origin:
+
+  ANY  /http/echo                  JSON {"method", "path", "headers": [[name, value]...],
+                                   "body_length"} of the request as received
+  GET  /http/set-cookies           two cookies: s (no expiry) and p (Max-Age 3600)
+  GET  /http/redirect?to=URL[&cookie=NAME]
+                                   302 to URL, setting cookie NAME (Max-Age 3600) when asked
+  GET  /http/bad-header            a header value that is not UTF-8
+  GET  /http/stall-head            no answer for 30 s
+  GET  /http/stall-body            a head announcing 100 bytes, 10 of them, then 30 s silence
+
 config.json carries "origin", "remote_origin", "plain_origin" and "scratch" (a folder the run
 owns, for files the page has the program write).
 
@@ -35,6 +46,7 @@ import ssl
 import struct
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
@@ -75,8 +87,62 @@ def make_handler(pages, results, config):
             self.send_header("Content-Length", "0")
             self.end_headers()
 
+        def http_plugin_case(self, path):
+            query = urllib.parse.parse_qs(self.path.partition("?")[2], keep_blank_values=True)
+            if path == "/http/echo":
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                seen = {"method": self.command, "path": self.path,
+                        "headers": [[k.lower(), v] for k, v in self.headers.items()],
+                        "body_length": len(body)}
+                return self.reply(200, json.dumps(seen).encode())
+            if path == "/http/set-cookies":
+                self.send_response(200)
+                self.send_header("Set-Cookie", "s=session; Path=/")
+                self.send_header("Set-Cookie", "p=persist; Max-Age=3600; Path=/")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return None
+            if path == "/http/redirect":
+                self.send_response(302)
+                self.send_header("Location", query.get("to", ["/"])[0])
+                for name in query.get("cookie", []):
+                    self.send_header("Set-Cookie", name + "=hop; Max-Age=3600; Path=/")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return None
+            if path == "/http/bad-header":
+                self.send_response(200)
+                self.send_header("X-Bad", "ok\xff")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return None
+            if path == "/http/stall-head":
+                time.sleep(30)
+                self.close_connection = True
+                return None
+            if path == "/http/stall-body":
+                self.send_response(200)
+                self.send_header("Content-Length", "100")
+                self.end_headers()
+                self.wfile.write(b"0123456789")
+                self.wfile.flush()
+                time.sleep(30)
+                self.close_connection = True
+                return None
+            return self.reply(404, b"", "text/plain")
+
+        def do_PUT(self):
+            path = self.path.split("?", 1)[0]
+            return self.http_plugin_case(path)
+
+        do_DELETE = do_PUT
+        do_PATCH = do_PUT
+
         def do_GET(self):
             path = self.path.split("?", 1)[0]
+            if path.startswith("/http/"):
+                return self.http_plugin_case(path)
             if path == "/config.json":
                 return self.reply(200, json.dumps(config).encode())
             if path == "/results":
@@ -115,6 +181,8 @@ def make_handler(pages, results, config):
             self.close_connection = True
 
         def do_POST(self):
+            if self.path.startswith("/http/"):
+                return self.http_plugin_case(self.path.split("?", 1)[0])
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length)
             if self.path == "/report":
