@@ -1,6 +1,5 @@
 #include "shell/bridge/command_bridge.h"
 
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,21 +15,6 @@ namespace orvel {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
-// A wrong key is named in full up to this length; longer ones are cut, with their length.
-constexpr std::size_t kReportedKeyLimit = 256;
-
-// One line on standard error, written in one piece; the expected key is never in it.
-void report_wrong_key(std::string_view received) {
-  std::string shown(received.substr(0, kReportedKeyLimit));
-  std::string line = "orvel: dropped a call: its __ORVEL_INVOKE_KEY__ " +
-                     bridge::dump_json(Json(bridge::utf8_lossy(std::move(shown))));
-  if (received.size() > kReportedKeyLimit)
-    line += " (cut, " + std::to_string(received.size()) + " bytes)";
-  line += " does not match this process's launch key\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 std::shared_ptr<CommandBridge> CommandBridge::install(Shell& shell) {
@@ -61,9 +45,9 @@ void CommandBridge::on_asset_request(const std::shared_ptr<platform::SchemeReque
                               request);
 }
 
-void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Responder responder) {
+bool CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Responder responder) {
   const WebViewRecord* record = shell_.webview(webview);
-  if (record == nullptr || !in.caller) return;  // the transports answer these themselves
+  if (record == nullptr || !in.caller) return true;  // the transports answer these themselves
 
   // 1. Origin.
   const CallerOrigin origin = in.opaque_origin
@@ -71,8 +55,8 @@ void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
                                   : classifier_.classify(*in.caller);
   // 2. Launch key: a mismatch is reported and the call dropped without any answer.
   if (!shell_.launch_key().matches(in.launch_key)) {
-    report_wrong_key(in.launch_key);
-    return;
+    wrong_keys_.report(in.launch_key);
+    return false;
   }
   // 3. The reply and the call.
   CallerView view{webview, record->label, record->window_label};
@@ -100,13 +84,14 @@ void CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
   if (((plugin_key || app_rules_present) && key != kChannelFetchKey && !rules) ||
       (!plugin_key && !origin.is_local())) {
     reply.refuse("Command " + key + " not allowed by ACL");
-    return;
+    return true;
   }
   if (rules) {
     call.rules = std::move(*rules);
     call.authority = shell_.shared_authority();
   }
   route(std::move(call), reply, key);
+  return true;
 }
 
 // 7-8. Plugin keys go to the plugin of that exact name, bare keys to the program's commands.

@@ -8,6 +8,7 @@
 
 #include "shell/bridge/origin.h"
 #include "shell/bridge/parsed_call.h"
+#include "shell/bridge/wrong_key.h"
 #include "shell/core/command.h"
 #include "shell/core/shell.h"
 #include "shell/platform/platform.h"
@@ -32,8 +33,11 @@ class CommandBridge {
 
   // One parsed call from the web view `webview`, in this order: origin, launch key, reply,
   // access check, routing. Settles the reply exactly once, hands it to the command that took
-  // the call, or (wrong launch key) drops it unanswered. Main thread.
-  void handle_call(bridge::ParsedCall call, WebViewId webview, Responder responder);
+  // the call, or (wrong launch key) drops it unanswered and returns false. Main thread.
+  bool handle_call(bridge::ParsedCall call, WebViewId webview, Responder responder);
+
+  // Calls dropped for a wrong launch key: their log lines and held requests.
+  const bridge::WrongKeyCalls& wrong_key_calls() const { return wrong_keys_; }
 
   // The transports' entry points. Main thread.
   void on_scheme_request(std::shared_ptr<platform::SchemeRequest> request);
@@ -50,6 +54,7 @@ class CommandBridge {
 
   Shell& shell_;
   bridge::OriginClassifier classifier_;
+  bridge::WrongKeyCalls wrong_keys_;
   std::shared_ptr<PageLink> link_;
 };
 

@@ -16,8 +16,12 @@ void CommandBridge::on_scheme_request(std::shared_ptr<platform::SchemeRequest> r
     request->finish(answer->status, std::move(answer->headers), std::move(answer->body));
     return;
   }
-  handle_call(std::get<bridge::ParsedCall>(std::move(outcome)), view,
-              scheme_responder(std::move(request)));
+  // A call dropped for a wrong launch key stays unanswered; its request is held open, within
+  // the bound of WrongKeyCalls.
+  std::shared_ptr<platform::SchemeRequest> held = request;
+  if (!handle_call(std::get<bridge::ParsedCall>(std::move(outcome)), view,
+                   scheme_responder(std::move(request))))
+    wrong_keys_.hold(shell_.platform(), std::move(held));
 }
 
 Responder CommandBridge::scheme_responder(std::shared_ptr<platform::SchemeRequest> request) const {

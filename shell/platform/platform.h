@@ -100,6 +100,9 @@ class SchemeRequest {
   // The request body, read whole; moved out once.
   virtual std::vector<std::uint8_t> take_body() = 0;
   virtual void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) = 0;
+  // Ends the request as a failed load, without an answer: the page sees a network error, no
+  // status and no body. Counts as the one finish. Main thread.
+  virtual void abandon() = 0;
 };
 
 using SchemeHandler = std::function<void(std::shared_ptr<SchemeRequest>)>;

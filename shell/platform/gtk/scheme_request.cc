@@ -87,6 +87,17 @@ void GtkSchemeRequest::finish(int status, HeaderList headers, std::vector<std::u
              b = std::move(body)]() mutable { self->deliver(status, std::move(h), std::move(b)); });
 }
 
+void GtkSchemeRequest::abandon() {
+  if (finished_.exchange(true)) return;
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+  const bool alive = view != nullptr && alive_(view_id_);
+  if (view != nullptr) g_object_unref(view);
+  if (!alive) return;
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "request ended");
+  webkit_uri_scheme_request_finish_error(request_.get(), error);
+  g_error_free(error);
+}
+
 void GtkSchemeRequest::deliver(int status, HeaderList headers, std::vector<std::uint8_t> body) {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
   const bool alive = view != nullptr && alive_(view_id_);

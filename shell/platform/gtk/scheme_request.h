@@ -33,6 +33,7 @@ class GtkSchemeRequest final : public SchemeRequest,
   // Any thread. Posted to the main thread unless already there; dropped when the web view is
   // gone (WebKit itself ignores an answer to a request it has cancelled).
   void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) override;
+  void abandon() override;
 
  private:
   static bool read_all(GInputStream* stream, std::vector<std::uint8_t>& body, GError** error);

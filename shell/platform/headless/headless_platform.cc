@@ -53,6 +53,20 @@ void HeadlessSchemeRequest::deliver(int status, HeaderList headers,
   cv_.notify_all();
 }
 
+void HeadlessSchemeRequest::abandon() {
+  std::lock_guard lock(mu_);
+  ++finish_count_;
+  if (called_) return;
+  called_ = true;
+  abandoned_ = true;
+  cv_.notify_all();
+}
+
+bool HeadlessSchemeRequest::abandoned() const {
+  std::lock_guard lock(mu_);
+  return abandoned_;
+}
+
 void HeadlessSchemeRequest::cancel() {
   std::lock_guard lock(mu_);
   cancelled_ = true;

@@ -37,12 +37,14 @@ class HeadlessSchemeRequest final : public SchemeRequest,
   const HeaderList& headers() const override { return headers_; }
   std::vector<std::uint8_t> take_body() override;
   void finish(int status, HeaderList headers, std::vector<std::uint8_t> body) override;
+  void abandon() override;
 
   // Like the web view cancelling the request (navigation): a later finish() is dropped.
   void cancel();
 
-  bool finished() const;  // answered and delivered
-  bool dropped() const;   // answered after cancel or after the web view went away
+  bool finished() const;   // answered and delivered
+  bool abandoned() const;  // ended as a failed load
+  bool dropped() const;    // answered after cancel or after the web view went away
   int finish_count() const;
   int status() const;
   HeaderList response_headers() const;
@@ -69,6 +71,7 @@ class HeadlessSchemeRequest final : public SchemeRequest,
   bool called_ = false;  // finish() was called
   bool finished_ = false;
   bool dropped_ = false;
+  bool abandoned_ = false;
   int finish_count_ = 0;
   int status_ = 0;
   HeaderList response_headers_;

@@ -2,6 +2,8 @@
 // routing.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
 #include "tests/unit/bridge/bridge_fixture.h"
@@ -248,6 +250,52 @@ TEST_F(BridgeTest, AGrantedCallSharesTheAuthority) {
   ASSERT_EQ(taken_.size(), 1u);
   EXPECT_EQ(taken_[0].call.authority.get(), shell_->authority());
   EXPECT_EQ(taken_[0].call.rules.size(), 1u);
+}
+
+// A page may send any number of wrong-key calls (a frame needs no key to try): none is ever
+// answered, yet what the program holds per web view and writes to standard error is bounded.
+TEST_F(BridgeTest, WrongKeyCallsAreBoundedInHeldRequestsAndLogLines) {
+  const std::size_t n = 2000;
+  const std::size_t open = bridge::WrongKeyCalls::kOpenPerWebView;
+  std::vector<std::shared_ptr<platform::HeadlessSchemeRequest>> requests;
+  testing::internal::CaptureStderr();
+  for (std::size_t i = 0; i < n; ++i) {
+    requests.push_back(post("get_version", headers(kFront, "application/json", "guess"), "{}"));
+    message(message_text("get_version", "{}", "guess"));
+  }
+  bridge_.reset();  // the summary of what was not listed is written at the latest now
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform_.run_pending();
+
+  // No call was answered: the newest requests are still open, the older ones ended as failed
+  // loads, and no script reached the page.
+  std::size_t held = 0, abandoned = 0;
+  for (const auto& r : requests) {
+    EXPECT_FALSE(r->finished());
+    if (r->abandoned())
+      ++abandoned;
+    else
+      ++held;
+  }
+  EXPECT_EQ(held, open);
+  EXPECT_EQ(abandoned, n - open);
+  for (std::size_t i = n - open; i < n; ++i) EXPECT_FALSE(requests[i]->abandoned()) << i;
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_TRUE(taken_.empty());
+
+  // A few lines name the key each second; one summary line counts the rest; all 4,000 calls
+  // are accounted for.
+  std::size_t named = 0, counted = 0, lines = 0;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line); ++lines) {
+    if (line.find("__ORVEL_INVOKE_KEY__ \"guess\"") != std::string::npos) ++named;
+    auto at = line.find("orvel: dropped ");
+    if (line.find("not listed one by one") != std::string::npos)
+      counted += std::stoul(line.substr(at + 15));
+    EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  }
+  EXPECT_LE(lines, 60u) << err.substr(0, 2000);
+  EXPECT_EQ(named + counted, 2 * n);
 }
 
 }  // namespace
