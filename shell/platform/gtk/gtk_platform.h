@@ -21,6 +21,7 @@
 
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/gtk_includes.h"
+#include "shell/platform/gtk/web_process_restarts.h"
 #include "shell/platform/platform.h"
 
 namespace orvel::platform::gtk {
@@ -61,6 +62,8 @@ struct ViewRecord {
   GObjectPtr<WebKitUserContentManager> content;
   unsigned held = 0;  // nav buttons held, as DOM button bits (8 back, 16 forward)
   int last_clicks = 1;
+  std::string home_url;         // the page it was created with, loaded again after a crash
+  WebProcessRestarts restarts;  // how often its web process has ended lately
 };
 
 class GtkPlatform final : public Platform {
@@ -136,6 +139,8 @@ class GtkPlatform final : public Platform {
                                    gpointer data);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
+  // Hides the view behind a short message once its page has stopped coming back.
+  void show_page_failure(ViewRecord& record);
 
   ViewRecord* find_view(WebViewId id) {
     auto it = views_.find(id);

@@ -15,6 +15,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
   record->platform = this;
   record->id = id;
   record->window = window;
+  record->home_url = desc.url;
   record->content.reset(webkit_user_content_manager_new());
   for (const auto& source : desc.user_scripts) {
     WebKitUserScript* script =
@@ -97,13 +98,51 @@ void GtkPlatform::on_first_allocate(GtkWidget* widget, GdkRectangle*, gpointer) 
       g_object_ref(widget), g_object_unref);
 }
 
+// The page is loaded again from the address the view was created with (wherever it had
+// navigated to), at most twice within a minute; the third ending within a minute leaves the
+// view hidden behind a short message instead. Calls of the dead page that are still running
+// finish as usual; their answers reach no page: a scheme request of the ended process is
+// already cancelled, and a script reply finds no callback in the new document.
 void GtkPlatform::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
-  std::fprintf(stderr, "orvel: the web process of web view %llu %s\n",
-               static_cast<unsigned long long>(static_cast<ViewRecord*>(data)->id), why);
+  const auto id = static_cast<unsigned long long>(record->id);
+  if (record->restarts.given_up()) return;  // the message is showing already
+  if (record->restarts.on_ended(WebProcessRestarts::Clock::now()) ==
+      WebProcessRestarts::Action::Reload) {
+    std::fprintf(stderr, "orvel: the web process of web view %llu %s; loading its page again\n", id,
+                 why);
+    // Not from inside the signal: once it has returned, on the main loop.
+    GtkPlatform* self = record->platform;
+    const WebViewId view = record->id;
+    self->post_to_main([self, view] {
+      if (ViewRecord* r = self->find_view(view)) {
+        if (r->home_url.empty())
+          webkit_web_view_reload(r->view);
+        else
+          webkit_web_view_load_uri(r->view, r->home_url.c_str());
+      }
+    });
+    return;
+  }
+  std::fprintf(stderr,
+               "orvel: the web process of web view %llu %s, %zu times within a minute; its page "
+               "is not loaded again\n",
+               id, why, WebProcessRestarts::kMaxEnds);
+  record->platform->show_page_failure(*record);
+}
+
+void GtkPlatform::show_page_failure(ViewRecord& record) {
+  auto win = windows_.find(record.window);
+  if (win == windows_.end()) return;
+  gtk_widget_hide(GTK_WIDGET(record.view));
+  GtkWidget* label = gtk_label_new("页面多次意外退出，请重新启动程序。");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_box_pack_end(win->second->box, label, TRUE, TRUE, 0);
+  gtk_widget_show(label);
 }
 
 void GtkPlatform::on_view_destroy(GtkWidget*, gpointer data) {
