@@ -20,10 +20,11 @@ for kind in "${kinds[@]}"; do
     -DORVEL_BUILD_BENCH=OFF -DORVEL_BUILD_FUZZ=OFF -DCMAKE_BUILD_TYPE=Sanitize \
     -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" ||
     { status=1; continue; }
-  # halt_on_error: the first report fails its test; death tests fork, which TSan allows here.
+  # halt_on_error: the first report fails its test; death tests fork, which TSan allows here;
+  # a failed allocation returns null, as the program's own allocator expects.
   (cd "$build" &&
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
-    ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 allocator_may_return_null=1" \
+    ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 allocator_may_return_null=1" \
     UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
     ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
 done
