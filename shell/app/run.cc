@@ -7,6 +7,7 @@
 #include "shell/app/default_menu.h"
 #include "shell/bridge/command_bridge.h"
 #include "shell/commands/shell_parts.h"
+#include "shell/core/base_folder.h"
 #include "shell/core/fatal.h"
 #include "shell/core/shell.h"
 #include "shell/platform/platform.h"
@@ -66,6 +67,8 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   const auto owner = std::make_shared<Shell>(platform, std::move(context), builder.key_,
                                              std::move(builder.handler_));
   Shell& shell = *owner;
+  // The executable's path, and from it the resource folder, is recorded once, now.
+  (void)resource_folder();
 
   // The shell's own parts are initialised as they are added behind the program's plugins;
   // then the program's plugins, in list order. Lookups go plugins first, parts after.

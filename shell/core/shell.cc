@@ -34,9 +34,33 @@ const Plugin* Shell::find_plugin(std::string_view name) const {
 }
 
 void Shell::forget_window(platform::WindowId id) {
+  {
+    // The window's tables go with it; commands that still hold one keep it until they end.
+    std::lock_guard<std::mutex> guard(handles_lock_);
+    if (auto w = windows_.find(id); w != windows_.end()) window_handles_.erase(w->second.label);
+    for (const auto& [view_id, view] : webviews_)
+      if (view.window == id) webview_handles_.erase(view_id);
+  }
   windows_.erase(id);
   std::erase_if(webviews_, [&](const auto& kv) { return kv.second.window == id; });
 }
+
+std::shared_ptr<HandleTable> Shell::webview_handles(platform::WebViewId id) {
+  std::lock_guard<std::mutex> guard(handles_lock_);
+  auto& table = webview_handles_[id];
+  if (!table) table = std::make_shared<HandleTable>();
+  return table;
+}
+
+std::shared_ptr<HandleTable> Shell::window_handles(const std::string& window_label) {
+  std::lock_guard<std::mutex> guard(handles_lock_);
+  auto it = window_handles_.find(window_label);
+  if (it == window_handles_.end())
+    it = window_handles_.emplace(window_label, std::make_shared<HandleTable>()).first;
+  return it->second;
+}
+
+std::shared_ptr<HandleTable> Shell::app_handles() { return app_handles_; }
 
 const WebViewRecord* Shell::webview(platform::WebViewId id) const {
   auto it = webviews_.find(id);

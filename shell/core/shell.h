@@ -13,6 +13,7 @@
 
 #include "shell/core/command.h"
 #include "shell/core/command_list.h"
+#include "shell/core/handle_table.h"
 #include "shell/core/launch_key.h"
 #include "shell/core/plugin.h"
 #include "shell/core/settings.h"
@@ -79,6 +80,12 @@ class Shell : public std::enable_shared_from_this<Shell> {
   const std::map<platform::WindowId, WindowRecord>& windows() const { return windows_; }
   const std::map<platform::WebViewId, WebViewRecord>& webviews() const { return webviews_; }
 
+  // Handle tables: one per web view, one per window (by label), one for the application.
+  // Any thread; a table is made on first use and shared with the commands that use it.
+  std::shared_ptr<HandleTable> webview_handles(platform::WebViewId id);
+  std::shared_ptr<HandleTable> window_handles(const std::string& window_label);
+  std::shared_ptr<HandleTable> app_handles();
+
   // Scripts injected at document start into every main-frame document, in order.
   std::vector<std::string>& page_scripts() { return page_scripts_; }
 
@@ -98,6 +105,10 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::map<platform::WebViewId, WebViewRecord> webviews_;
   std::vector<std::string> page_scripts_;
   bool exited_ = false;
+  std::mutex handles_lock_;
+  std::map<platform::WebViewId, std::shared_ptr<HandleTable>> webview_handles_;
+  std::map<std::string, std::shared_ptr<HandleTable>, std::less<>> window_handles_;
+  std::shared_ptr<HandleTable> app_handles_ = std::make_shared<HandleTable>();
 };
 
 }  // namespace orvel

@@ -52,6 +52,7 @@ struct WindowRecord {
   bool fullscreen = false;
   bool maximized = false;
   bool minimized = false;
+  bool above = false;  // kept above other windows
 };
 
 struct ViewRecord {

@@ -1,7 +1,6 @@
 // Window, web view and screen queries on GTK, in physical pixels. Main thread only.
 
 #include <algorithm>
-#include <cstring>
 
 #include "shell/platform/gtk/gtk_platform.h"
 
@@ -36,8 +35,9 @@ bool prefers_dark() {
   g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
                nullptr);
   if (theme != nullptr) {
+    // A dark variant of a theme is named "<theme>-dark" (Adwaita-dark, Arc-Dark, ...).
     gchar* lower = g_ascii_strdown(theme, -1);
-    dark = dark || std::strstr(lower, "dark") != nullptr;
+    dark = dark || g_str_has_suffix(lower, "-dark");
     g_free(lower);
     g_free(theme);
   }
@@ -66,6 +66,7 @@ std::optional<WindowInfo> GtkPlatform::window_info(WindowId window) const {
   info.closable = gtk_window_get_deletable(record.window);
   info.visible = gtk_widget_get_visible(widget);
   info.enabled = gtk_widget_get_sensitive(widget);
+  info.always_on_top = record.above;
   info.dark = prefers_dark();
 
   GdkWindow* gdk_window = gtk_widget_get_window(widget);

@@ -104,6 +104,7 @@ gboolean GtkPlatform::on_window_state(GtkWidget*, GdkEventWindowState* event, gp
   record->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   record->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   record->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  record->above = (event->new_window_state & GDK_WINDOW_STATE_ABOVE) != 0;
   return FALSE;
 }
 
