@@ -17,6 +17,8 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
   GET  /bytes/<n>                  n bytes (0..255 repeating), Content-Length set
   GET  /opaque/...                  as any page, with "Content-Security-Policy: sandbox
                                    allow-scripts" (an opaque origin even at the top)
+  POST /resize_window             JSON {"width", "height"}: resizes the program's window with
+                                   xdotool (found by its title); 204 when xdotool succeeded
   GET  /length?cl=V&cl=W&send=N&reset=1
                                    one Content-Length field per cl, exactly as given, N bytes,
                                    then the connection is closed (with reset=1, a TCP reset)
@@ -44,6 +46,7 @@ import os
 import socket
 import ssl
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -193,7 +196,21 @@ def make_handler(pages, results, config):
                 with LOCK, open(results, "a", encoding="utf-8") as out:
                     out.write(json.dumps(record, ensure_ascii=False) + "\n")
                 return self.reply(204)
+            if self.path == "/resize_window":
+                return self.resize_window(body)
             return self.reply(404, b"", "text/plain")
+
+        def resize_window(self, body):
+            try:
+                size = json.loads(body)
+                width, height = int(size["width"]), int(size["height"])
+            except (ValueError, KeyError, TypeError) as e:
+                return self.reply(400, str(e).encode(), "text/plain")
+            done = subprocess.run(
+                ["xdotool", "search", "--name", "^沃恩-剪映小助手$", "windowsize", "%1",
+                 str(width), str(height)], capture_output=True, timeout=10, check=False)
+            return self.reply(204 if done.returncode == 0 else 500, b"" if done.returncode == 0
+                              else done.stderr, "text/plain")
 
     return Handler
 

@@ -1,6 +1,7 @@
 #include "shell/commands/image/image_commands.h"
 
 #include "shell/commands/image/image.h"
+#include "shell/commands/main_query.h"
 #include "shell/core/shell.h"
 
 namespace orvel {
@@ -41,7 +42,10 @@ CommandResult rgba(CommandContext& c) {
 CommandResult size(CommandContext& c) {
   auto image = image_of(c);
   if (!image) return fail(std::move(image).error());
-  return Json{{"width", (*image)->width}, {"height", (*image)->height}};
+  OrderedJson size;
+  size["width"] = (*image)->width;
+  size["height"] = (*image)->height;
+  return reply_ordered(c, size);
 }
 
 // This build decodes no image format; both answer at once without reading their arguments.

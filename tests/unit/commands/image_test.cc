@@ -32,7 +32,7 @@ TEST_F(ImageCommands, NewRgbaSizeRoundTrip) {
   EXPECT_EQ(image("rgba", {{"rid", made.value}}).value, pixels);
   auto size = image("size", {{"rid", made.value}});
   EXPECT_TRUE(size.ok);
-  EXPECT_EQ(size.value, (Json{{"width", 2}, {"height", 1}}));
+  EXPECT_EQ(size.text, R"({"width":2,"height":1})");
 }
 
 // The length of rgba is not checked: what was stored is what comes back, nothing more.
