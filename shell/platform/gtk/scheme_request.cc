@@ -15,6 +15,7 @@ void add_header(const char* name, const char* value, gpointer data) {
 }
 
 constexpr std::size_t kFirstChunk = 16 * 1024;
+constexpr std::size_t kReadPiece = 1024 * 1024;
 
 }  // namespace
 
@@ -40,40 +41,60 @@ GtkSchemeRequest::~GtkSchemeRequest() {
 
 void GtkSchemeRequest::start(std::shared_ptr<GtkSchemeRequest> request, SchemeHandler handler) {
   // The body is already in this process (WebKit hands it over from memory or from a blob's
-  // file), so it is read here at once, straight into the request's buffer.
+  // file). Most calls carry a few bytes: they are read here at once, through a stack buffer, so
+  // that a small body costs one exact allocation.
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request->request_.get()));
-  if (stream) {
-    GError* error = nullptr;
-    if (!read_all(stream.get(), request->body_, &error)) {
-      webkit_uri_scheme_request_finish_error(request->request_.get(), error);
-      g_error_free(error);
-      return;
-    }
+  if (!stream) {
+    handler(std::move(request));
+    return;
   }
-  handler(std::move(request));
-}
-
-bool GtkSchemeRequest::read_all(GInputStream* stream, std::vector<std::uint8_t>& body,
-                                GError** error) {
-  // Most calls carry a few bytes: read the first piece into a stack buffer, so that a small
-  // body costs one exact allocation and no zero-filled 64 KiB block.
   std::uint8_t first[kFirstChunk];
   gsize count = 0;
-  if (!g_input_stream_read_all(stream, first, sizeof first, &count, nullptr, error)) return false;
-  body.assign(first, first + count);
-  if (count < sizeof first) return true;  // the end
-  std::size_t filled = count;
-  std::size_t chunk = filled;  // grow geometrically
+  GError* error = nullptr;
+  if (!g_input_stream_read_all(stream.get(), first, sizeof first, &count, nullptr, &error)) {
+    request->fail(error);
+    return;
+  }
+  request->body_.assign(first, first + count);
+  if (count < sizeof first) {
+    handler(std::move(request));
+    return;
+  }
+  // A large body: the rest is read on a later turn of the main loop. By then WebKit has let
+  // go of the message that brought the request, which held the body once more besides the
+  // request's own copy.
+  std::shared_ptr<GInputStream> rest(stream.release(), [](GInputStream* s) { g_object_unref(s); });
+  post_main([request = std::move(request), handler = std::move(handler), rest]() mutable {
+    GError* failure = nullptr;
+    if (!read_rest(rest.get(), request->body_, &failure)) {
+      request->fail(failure);
+      return;
+    }
+    handler(std::move(request));
+  });
+}
+
+void GtkSchemeRequest::fail(GError* error) {
+  finished_.store(true);
+  webkit_uri_scheme_request_finish_error(request_.get(), error);
+  g_error_free(error);
+}
+
+bool GtkSchemeRequest::read_rest(GInputStream* stream, std::vector<std::uint8_t>& body,
+                                 GError** error) {
+  // Through one bounce buffer, appended: the block is never zero-filled ahead of the data and
+  // grows by doubling its reservation, the pages beyond the data untouched.
+  std::vector<std::uint8_t> piece(kReadPiece);
   for (;;) {
-    body.resize(filled + chunk);
-    if (!g_input_stream_read_all(stream, body.data() + filled, chunk, &count, nullptr, error)) {
+    gsize count = 0;
+    if (!g_input_stream_read_all(stream, piece.data(), piece.size(), &count, nullptr, error)) {
       return false;
     }
-    filled += count;
-    if (count < chunk) break;  // the end
-    chunk = filled;
+    if (count == 0) break;
+    if (body.capacity() - body.size() < count) body.reserve(2 * body.capacity() + count);
+    body.insert(body.end(), piece.data(), piece.data() + count);
+    if (count < piece.size()) break;  // the end
   }
-  body.resize(filled);
   return true;
 }
 

@@ -21,8 +21,9 @@ class GtkSchemeRequest final : public SchemeRequest,
   GtkSchemeRequest(WebKitURISchemeRequest* request, WebViewId view, ViewAlive alive);
   ~GtkSchemeRequest() override;
 
-  // Main thread: reads the body whole and then calls handler. A body that cannot be read
-  // fails the request without calling the handler.
+  // Main thread: reads the body whole and then calls handler, at once for a small body, on a
+  // later turn of the main loop for a large one. A body that cannot be read fails the request
+  // without calling the handler.
   static void start(std::shared_ptr<GtkSchemeRequest> request, SchemeHandler handler);
 
   WebViewId webview() const override { return view_id_; }
@@ -36,7 +37,10 @@ class GtkSchemeRequest final : public SchemeRequest,
   void abandon() override;
 
  private:
-  static bool read_all(GInputStream* stream, std::vector<std::uint8_t>& body, GError** error);
+  // The body after its first piece, appended to `body`.
+  static bool read_rest(GInputStream* stream, std::vector<std::uint8_t>& body, GError** error);
+  // Ends the request with the error (taken), without calling the handler.
+  void fail(GError* error);
   void deliver(int status, HeaderList headers, std::vector<std::uint8_t> body);
 
   GObjectPtr<WebKitURISchemeRequest> request_;
