@@ -19,6 +19,8 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
                                    allow-scripts" (an opaque origin even at the top)
   POST /resize_window             JSON {"width", "height"}: resizes the program's window with
                                    xdotool (found by its title); 204 when xdotool succeeded
+  GET  /hold?name=X&size=N           N bytes, the second half only once /release?name=X came
+  GET  /release?name=X              lets every held answer of that name finish
   GET  /length?cl=V&cl=W&send=N&reset=1
                                    one Content-Length field per cl, exactly as given, N bytes,
                                    then the connection is closed (with reset=1, a TCP reset)
@@ -54,6 +56,7 @@ import urllib.parse
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
+HELD = {}  # name -> events of the /hold answers waiting for /release
 
 
 def make_handler(pages, results, config):
@@ -161,11 +164,36 @@ def make_handler(pages, results, config):
                 return self.reply(int(path[len("/status/"):]), b"", "text/plain")
             if path == "/length":
                 return self.lying_length()
+            if path in ("/hold", "/release"):
+                return self.hold_or_release(path)
             if path.startswith("/bytes/"):
                 n = int(path[len("/bytes/"):])
                 return self.reply(200, bytes(i % 256 for i in range(n)),
                                   "application/octet-stream")
             return super().do_GET()
+
+        def hold_or_release(self, path):
+            query = urllib.parse.parse_qs(self.path.partition("?")[2])
+            name = query.get("name", [""])[0]
+            if path == "/release":
+                with LOCK:
+                    events = HELD.pop(name, [])
+                for event in events:
+                    event.set()
+                return self.reply(200, str(len(events)).encode(), "text/plain")
+            size = int(query.get("size", ["1000"])[0])
+            event = threading.Event()
+            with LOCK:
+                HELD.setdefault(name, []).append(event)
+            data = bytes(i % 256 for i in range(size))
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.wfile.write(data[: size // 2])
+            self.wfile.flush()
+            event.wait(120)
+            self.wfile.write(data[size // 2 :])
 
         def lying_length(self):
             query = urllib.parse.parse_qs(self.path.partition("?")[2], keep_blank_values=True)

@@ -1,5 +1,5 @@
 # kill -9 of the web processes: the program lives on and loads its page again, where the suite
-# runs from the start and get_version answers. The third ending within a minute is not followed
+# runs from the start and get_version answers; a download the dead page left running finishes. The third ending within a minute is not followed
 # by a reload: a line on standard error says so, the window shows a short message and still
 # closes normally afterwards.
 answered='"get_version_answers_1_0_0", "ok": true'
@@ -23,6 +23,17 @@ for round in 1 2; do
   check "web_process_killed_${round}_page_comes_back_and_answers" wait_for_answer_after "$before"
 done
 check web_process_endings_logged test "$(grep -c 'loading its page again' "$STDERR_LOG")" -ge 2
+
+# The download the dead page left running (pages/tool/cases/99_download_in_flight.js) still
+# finishes its file once the server lets it.
+curl -skf "https://localhost:$PORT/release?name=crash" >/dev/null
+in_flight=""
+for _ in $(seq 1 100); do
+  in_flight="$(stat -c %s "$SCRATCH/in-flight.bin" 2>/dev/null)"
+  [ "$in_flight" = 100000 ] && break
+  sleep 0.1
+done
+check download_left_running_by_a_dead_page_finishes_its_file test "$in_flight" = 100000
 
 before="$(grep -cF "$answered" "$RESULTS")"
 kill_web_processes
