@@ -1,6 +1,7 @@
 #include "shell/bridge/asset_scheme.h"
 
-#include "shell/bridge/text.h"
+#include "shell/support/base/percent.h"
+#include "shell/support/base/utf8.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::bridge {

@@ -3,13 +3,13 @@
 #include "shell/bridge/command_bridge.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/page_link.h"
-#include "shell/bridge/text.h"
+#include "shell/support/base/utf8.h"
 
 namespace orvel {
 
 void CommandBridge::on_script_message(const platform::ScriptMessage& message) {
   // Anything but UTF-8 text is ignored.
-  if (!message.text || !bridge::is_utf8(*message.text)) return;
+  if (!message.text || !is_utf8(*message.text)) return;
   if (shell_.webview(message.webview) == nullptr ||
       !shell_.platform().webview_exists(message.webview))
     return;

@@ -5,6 +5,9 @@
 
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
+#include "shell/support/base/ascii.h"
+#include "shell/support/base/percent.h"
+#include "shell/support/base/utf8.h"
 
 namespace orvel::bridge {
 namespace {

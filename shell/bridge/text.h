@@ -1,18 +1,15 @@
-// Byte-level text helpers of the bridge: percent-decoding, UTF-8 checks, header-text checks.
-// Pure functions; any thread.
+// Byte-level text checks of the bridge: printable ASCII and HTTP header text. (Case, UTF-8 and
+// percent-decoding helpers are in shell/support/base.) Pure functions; any thread.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "shell/support/base/utf8.h"
+
 namespace orvel::bridge {
 
-// Decodes "%XX" escapes; a "%" without two hex digits after it stays as it is.
-std::string percent_decode(std::string_view text);
-
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal subpart).
-std::string utf8_lossy(std::string text);
-bool is_utf8(std::string_view text);
+using orvel::utf8_lossy;
 
 // Bytes 32 to 126 and tab only.
 bool is_printable_ascii(std::string_view text);
@@ -21,7 +18,6 @@ bool is_http_token(std::string_view text);
 // An HTTP header value: no control byte except tab, no DEL.
 bool is_http_header_value(std::string_view text);
 
-bool ascii_iequals(std::string_view a, std::string_view b);
 std::string_view trim_http_space(std::string_view text);
 
 }  // namespace orvel::bridge

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/base/types.h"
 
 namespace orvel::platform {
 
 using WindowId = std::uint64_t;
-using WebViewId = std::uint64_t;
+using orvel::WebViewId;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // ---- menus ---------------------------------------------------------------------------------

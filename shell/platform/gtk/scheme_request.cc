@@ -1,10 +1,9 @@
 #include "shell/platform/gtk/scheme_request.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 #include "shell/platform/gtk/main_thread.h"
+#include "shell/support/base/ascii.h"
 
 namespace orvel::platform::gtk {
 
@@ -139,7 +138,7 @@ void GtkSchemeRequest::deliver(int status, HeaderList headers, std::vector<std::
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : headers) {
     soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
-    if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+    if (ascii_iequals(name, "Content-Type")) {
       webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
     }
   }

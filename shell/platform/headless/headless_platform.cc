@@ -1,8 +1,8 @@
 #include "shell/platform/headless/headless_platform.h"
 
-#include <strings.h>
-
 #include <algorithm>
+
+#include "shell/support/base/ascii.h"
 
 namespace orvel::platform {
 
@@ -110,7 +110,7 @@ std::string HeadlessSchemeRequest::response_text() const {
 std::optional<std::string> HeadlessSchemeRequest::response_header(const std::string& name) const {
   std::lock_guard lock(mu_);
   for (const auto& [key, value] : response_headers_) {
-    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    if (ascii_iequals(key, name)) return value;
   }
   return std::nullopt;
 }

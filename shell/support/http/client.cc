@@ -1,5 +1,6 @@
 #include "shell/support/http/client.h"
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/http/transfer.h"
 #include "shell/support/http/trust.h"
 #include "shell/support/http/url_target.h"
@@ -7,19 +8,8 @@
 namespace orvel::http {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void remove_header(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return same_name(h.name, name); });
+  std::erase_if(headers, [&](const Header& h) { return ascii_iequals(h.name, name); });
 }
 
 bool is_redirect(std::uint16_t status) {
@@ -28,7 +18,7 @@ bool is_redirect(std::uint16_t status) {
 
 const std::string* find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const Header& h : headers) {
-    if (h.name == name) return &h.value;
+    if (ascii_iequals(h.name, name)) return &h.value;
   }
   return nullptr;
 }
@@ -52,7 +42,7 @@ HttpRequest HttpClient::request(std::string_view method, std::string_view url) c
 }
 
 HttpRequest& HttpRequest::header(std::string name, std::string value) {
-  if (same_name(name, "accept")) remove_header(headers_, "accept");  // the default gives way
+  if (ascii_iequals(name, "accept")) remove_header(headers_, "accept");  // the default gives way
   headers_.push_back({std::move(name), std::move(value)});
   return *this;
 }

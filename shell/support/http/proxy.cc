@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/http/curl_handles.h"
 
 namespace orvel::http {
@@ -15,14 +16,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 std::string_view unbracket(std::string_view host) {
@@ -73,7 +66,7 @@ Expected<ProxyServer> parse_proxy(std::string_view text) {
       curl_url_set(u.get(), CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return unexpected(std::string("invalid proxy address"));
   }
-  std::string scheme = lower(url_part(u.get(), CURLUPART_SCHEME).value_or(""));
+  std::string scheme = ascii_lowercase(url_part(u.get(), CURLUPART_SCHEME).value_or(""));
   std::uint16_t default_port = 0;
   if (scheme == "http") default_port = 80;
   if (scheme == "https") default_port = 443;
@@ -121,13 +114,13 @@ NoProxy NoProxy::parse(std::string_view list) {
       np.nets_.push_back({addr->v6, addr->bytes, addr->v6 ? 128u : 32u});
       continue;
     }
-    np.names_.push_back(lower(entry));
+    np.names_.push_back(ascii_lowercase(entry));
   }
   return np;
 }
 
 bool NoProxy::matches(std::string_view host_in) const {
-  std::string host = lower(unbracket(host_in));
+  std::string host = ascii_lowercase(unbracket(host_in));
   if (auto addr = parse_ip(host)) {
     for (const auto& name : names_) {
       if (name == "*") return true;

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/base/types.h"
 #include "shell/support/http/body.h"
 #include "shell/support/http/error.h"
 
 namespace orvel::http {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct Header {
   std::string name;  // lower case

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/http/content_length.h"
 
 namespace orvel::http {
@@ -24,14 +25,6 @@ namespace {
 constexpr std::size_t kPendingCap = 256 * 1024;
 // Receive buffer of curl; larger than its default so that big bodies take fewer rounds.
 constexpr long kReceiveBuffer = 512 * 1024;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -79,7 +72,7 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
     std::string line = h.name + ": " + h.value;
     if (h.value.empty()) line = h.name + ";";  // curl's form for a header with an empty value
     if (!slist_append(t->header_list_, line.c_str())) return fail("out of memory");
-    if (lower(h.name) == "content-type") has_content_type = true;
+    if (ascii_iequals(h.name, "content-type")) has_content_type = true;
   }
   for (const char* blank : {"Expect:", "Proxy-Connection:"}) {
     if (!slist_append(t->header_list_, blank)) return fail("out of memory");
@@ -219,7 +212,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, voi
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return len;
     t->headers_.push_back(
-        {lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+        {ascii_lowercase(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
     return len;
   } catch (...) {
     t->out_of_memory_ = true;

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shell/support/base/ascii.h"
+#include "shell/support/base/percent.h"
+#include "shell/support/base/utf8.h"
+
 namespace orvel::url_detail {
 namespace {
 
@@ -15,11 +19,6 @@ constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_hex(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-constexpr int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
 // Forbidden host code points; forbidden domain code points add C0 controls, % and DEL.
 constexpr bool is_forbidden_host(unsigned char c) {
@@ -57,43 +56,6 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-// Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len;
-    unsigned char lo = 0x80, hi = 0xbf;  // bounds of the second byte
-    if (c >= 0xc2 && c <= 0xdf) {
-      len = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      len = 3;
-      if (c == 0xe0) lo = 0xa0;
-      if (c == 0xed) hi = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      len = 4;
-      if (c == 0xf0) lo = 0x90;
-      if (c == 0xf4) hi = 0x8f;
-    } else {
-      return false;
-    }
-    if (n - i < static_cast<std::size_t>(len)) return false;
-    const auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if (c1 < lo || c1 > hi) return false;
-    for (int k = 2; k < len; ++k) {
-      const auto ck = static_cast<unsigned char>(s[i + k]);
-      if (ck < 0x80 || ck > 0xbf) return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 // One label (or a run of labels joined by non-ASCII dots) through libidn2.
 bool idna_to_ascii(std::string_view label, std::string& out) {
   if (label.find('\0') != label.npos) return false;  // libidn2 takes C strings
@@ -124,7 +86,7 @@ std::int64_t parse_ipv4_number(std::string_view s) {
     int d;
     if (radix == 16) {
       if (!is_ascii_hex(c)) return -1;
-      d = hex_value(c);
+      d = hex_digit_value(c);
     } else {
       if (!is_ascii_digit(c) || c - '0' >= radix) return -1;
       d = c - '0';
@@ -207,7 +169,7 @@ Status<UrlError> parse_ipv6(std::string_view s, std::string& out) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && p < n && is_ascii_hex(s[p])) {
-      value = value * 16 + static_cast<unsigned>(hex_value(s[p]));
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(s[p]));
       ++p;
       ++length;
     }
@@ -304,7 +266,7 @@ Status<UrlError> parse_ipv6(std::string_view s, std::string& out) {
 Status<UrlError> domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t begin = out.size();
   const bool ascii = is_ascii(domain);
-  if (!ascii && !is_valid_utf8(domain)) return unexpected(UrlError::IdnaError);
+  if (!ascii && !is_utf8(domain)) return unexpected(UrlError::IdnaError);
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = domain.find('.', start);
@@ -313,8 +275,7 @@ Status<UrlError> domain_to_ascii(std::string_view domain, std::string& out) {
     if (ascii || is_ascii(label)) {
       // ASCII needs only lower-casing, unless it claims to be punycode.
       const std::size_t label_start = out.size();
-      out.append(label);
-      for (std::size_t i = label_start; i < out.size(); ++i) out[i] = to_lower(out[i]);
+      append_ascii_lower(out, label);
       if (std::string_view(out).substr(label_start).starts_with("xn--")) {
         const std::string lowered = out.substr(label_start);
         out.resize(label_start);

@@ -1,4 +1,4 @@
-// The URL Standard's percent-encode sets and percent-decoding.
+// The URL Standard's percent-encode sets (percent-decoding is in shell/support/base).
 #include <array>
 
 #include "shell/support/url/url.h"
@@ -50,13 +50,6 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 constexpr std::array<std::uint8_t, 256> kTable = make_table();
 constexpr char kHex[] = "0123456789ABCDEF";
 
-int hex_value(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool in_encode_set(unsigned char c, EncodeSet set) noexcept { return kTable[c] & bit(set); }
@@ -79,24 +72,6 @@ std::string percent_encode(std::string_view in, EncodeSet set) {
   std::string out;
   out.reserve(in.size());
   percent_encode_append(out, in, set);
-  return out;
-}
-
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && in.size() - i >= 3) {
-      const int hi = hex_value(in[i + 1]);
-      const int lo = hex_value(in[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(in[i]);
-  }
   return out;
 }
 

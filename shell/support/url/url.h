@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/base/percent.h"  // percent_decode
 
 namespace orvel {
 
@@ -166,8 +167,6 @@ bool in_encode_set(unsigned char c, EncodeSet set) noexcept;
 // Appends `in` to `out`, writing each byte of the set as "%XX" (upper-case hex).
 void percent_encode_append(std::string& out, std::string_view in, EncodeSet set);
 std::string percent_encode(std::string_view in, EncodeSet set);
-// Decodes every "%XX" with two hex digits; other bytes are copied unchanged.
-std::string percent_decode(std::string_view in);
 
 // The host parser followed by host serialisation: "EXAMPLE.com" -> "example.com",
 // "[0:0::1]" -> "[::1]", "0x7f.1" -> "127.0.0.1"; with `special` false the opaque

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/url/host.h"
 
 namespace orvel {
@@ -13,7 +14,6 @@ constexpr int kEof = -1;
 
 constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
 constexpr bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_scheme_char(int c) {
   return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
@@ -27,11 +27,6 @@ bool has_tab_or_newline(std::string_view s) {
     if (is_tab_or_newline(c)) return true;
   }
   return false;
-}
-void append_lower(std::string& out, std::string_view s) {
-  const std::size_t start = out.size();
-  out.append(s);
-  for (std::size_t i = start; i < out.size(); ++i) out[i] = to_lower(out[i]);
 }
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -47,16 +42,10 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool iequals(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != lower[i]) return false;
-  }
-  return true;
-}
-bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+  return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") ||
+         ascii_iequals(s, "%2e%2e");
 }
 
 // The path of a record is kept serialised ("/a/b"); these treat it as a list.
@@ -169,7 +158,7 @@ Status<UrlError> UrlParser::run(std::string_view raw, const Url* base, UrlRecord
       case ParseState::None:
       case ParseState::SchemeStart:
         if (is_alpha(c)) {
-          buffer.push_back(to_lower(c));
+          buffer.push_back(ascii_lower(static_cast<char>(c)));
           state = ParseState::Scheme;
         } else if (!has_override) {
           state = ParseState::NoScheme;
@@ -183,7 +172,7 @@ Status<UrlError> UrlParser::run(std::string_view raw, const Url* base, UrlRecord
         if (is_scheme_char(c)) {
           std::ptrdiff_t q = p + 1;
           while (q < n && is_scheme_char(static_cast<unsigned char>(input[q]))) ++q;
-          append_lower(buffer, input.substr(p, q - p));
+          append_ascii_lower(buffer, input.substr(p, q - p));
           p = q - 1;
         } else if (c == ':') {
           if (has_override) {

@@ -1,0 +1,96 @@
+// The shared text helpers of shell/support/base: ASCII case, percent-decoding and UTF-8.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/support/base/ascii.h"
+#include "shell/support/base/percent.h"
+#include "shell/support/base/utf8.h"
+
+namespace orvel {
+namespace {
+
+TEST(AsciiCase, LowersOnlyAToZ) {
+  EXPECT_EQ(ascii_lowercase("Content-TYPE: Zz@[`{"), "content-type: zz@[`{");
+  // UTF-8 bytes (here "É", C3 89) pass unchanged.
+  EXPECT_EQ(ascii_lowercase("\xC3\x89X"), "\xC3\x89x");
+  std::string out = "Keep";
+  append_ascii_lower(out, "ABC");
+  EXPECT_EQ(out, "Keepabc");
+}
+
+TEST(AsciiCase, EqualsIgnoringCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"Location", "location", true},
+      {"%2E", "%2e", true},
+      {"", "", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xC3\x89", "\xC3\xA9", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
+TEST(PercentDecode, DecodesTwoHexDigitsOnly) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"%41%zz%4%e4%BD%a0%", "A%zz%4\xE4\xBD\xA0%"},
+      {"a%20b", "a b"},
+      {"%%41", "%A"},
+      {"%0", "%0"},
+      {"%00x", std::string("\0x", 2)},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
+  EXPECT_EQ(hex_digit_value('f'), 15);
+  EXPECT_EQ(hex_digit_value('F'), 15);
+  EXPECT_EQ(hex_digit_value('g'), -1);
+}
+
+TEST(Utf8, WellFormedAndLossy) {
+  struct Case {
+    std::string in;
+    bool valid;
+    std::string lossy;
+  };
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const Case cases[] = {
+      {"plain", true, "plain"},
+      {"\xE4\xBD\xA0\xF0\x9F\x98\x80", true, "\xE4\xBD\xA0\xF0\x9F\x98\x80"},
+      {"\xC0\xAF", false, r + r},                  // overlong lead byte
+      {"\xE0\x80\xAF", false, r + r + r},          // overlong three-byte form
+      {"\xED\xA0\x80", false, r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", false, r + r + r + r},  // above U+10FFFF
+      {"\xE4\xBD", false, r},                      // truncated: one maximal subpart
+      {"a\xF0\x9F\x98z", false, "a" + r + "z"},
+      {"\x80", false, r},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_utf8(c.in), c.valid) << testing::PrintToString(c.in);
+    EXPECT_EQ(utf8_lossy(c.in), c.lossy) << testing::PrintToString(c.in);
+  }
+}
+
+TEST(Utf8, DecodesCodePointsAndStepsOverBadBytes) {
+  const std::string text = "a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80\xC0z";
+  std::vector<std::optional<std::uint32_t>> seen;
+  for (std::size_t i = 0; i < text.size();) seen.push_back(decode_utf8(text, i));
+  const std::vector<std::optional<std::uint32_t>> expected = {0x61,    0xE9,         0x4F60,
+                                                              0x1F600, std::nullopt, 0x7A};
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace orvel
