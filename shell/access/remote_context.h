@@ -1,5 +1,5 @@
 // Remote rule contexts compiled from URL patterns (the URL Pattern standard's constructor-string
-// syntax). Built when the URL pattern library is part of the build (ORVEL_ACCESS_HAS_URLPATTERN).
+// syntax).
 #pragma once
 
 #include <string>

@@ -225,11 +225,9 @@ struct Callbacks {
   std::function<void(WindowId)> on_window_destroyed;
   std::function<void()> on_quit;  // Quit from the menu: exit handling, then the loop stops
   std::function<void(const std::string& id)> on_menu;
-  // Buttons 3 and 4 of the mouse (back and forward); pressed=false on release. With neither
-  // callback set the platform goes back or forward itself on release.
-  std::function<void(WebViewId, int button, bool pressed, double x, double y)> on_nav_button;
-  // The same event with the held buttons, click count and modifier keys; both are called
-  // when both are set.
+  // Buttons 3 and 4 of the mouse (back and forward), with the held buttons, click count and
+  // modifier keys; pressed=false on release. Unset, the platform goes back or forward itself
+  // on release.
   std::function<void(const NavButtonEvent&)> on_nav_button_event;
 };
 

@@ -206,9 +206,9 @@ gboolean GtkPlatform::on_button(GtkWidget*, GdkEventButton* event, gpointer data
   nav.shift = (state & GDK_SHIFT_MASK) != 0;
   nav.alt = (state & GDK_MOD1_MASK) != 0;
   const auto& cb = self->callbacks_;
-  if (cb.on_nav_button) cb.on_nav_button(nav.webview, nav.button, nav.pressed, nav.x, nav.y);
-  if (cb.on_nav_button_event) cb.on_nav_button_event(nav);
-  if (!cb.on_nav_button && !cb.on_nav_button_event && !nav.pressed) {
+  if (cb.on_nav_button_event) {
+    cb.on_nav_button_event(nav);
+  } else if (!nav.pressed) {
     nav.button == 3 ? self->go_back(nav.webview) : self->go_forward(nav.webview);
   }
   return TRUE;  // WebKit's own back/forward stays out

@@ -449,9 +449,6 @@ bool HeadlessPlatform::post_message(const std::string& handler, ScriptMessage me
 
 void HeadlessPlatform::press_nav_button(const NavButtonEvent& event) {
   if (!webview_exists(event.webview)) return;
-  if (callbacks_.on_nav_button) {
-    callbacks_.on_nav_button(event.webview, event.button, event.pressed, event.x, event.y);
-  }
   if (callbacks_.on_nav_button_event) callbacks_.on_nav_button_event(event);
 }
 

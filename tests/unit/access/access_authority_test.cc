@@ -1,8 +1,3 @@
-#include "shell/access/authority.h"
-#ifdef ORVEL_ACCESS_HAS_URLPATTERN
-#include "shell/access/remote_context.h"
-#endif
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +7,8 @@
 #include <vector>
 
 #include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+#include "shell/access/remote_context.h"
 
 namespace orvel {
 namespace {
@@ -144,7 +141,6 @@ TEST(AccessAuthority, DeniedRemoteAndWebviewRules) {
   EXPECT_EQ(a.table().allowed.at("plugin:p|c")[0].context.remote->text, "https://docs.example/*");
 }
 
-#ifdef ORVEL_ACCESS_HAS_URLPATTERN
 TEST(AccessAuthority, RemoteRulesMatchTheirUrlPattern) {
   auto context = remote_rule_context("https://docs.example/tool/*");
   ASSERT_TRUE(context.has_value()) << context.error();
@@ -168,7 +164,6 @@ TEST(AccessAuthority, RemoteRulesMatchTheirUrlPattern) {
   }
   EXPECT_FALSE(remote_rule_context("https://(").has_value());
 }
-#endif
 
 TEST(AccessAuthority, CachesStartWithOneEmptyStorePerCommandScope) {
   const AccessAuthority a = build_access_authority();

@@ -204,12 +204,8 @@ TEST_F(Fixture, HistoryAndNavButtons) {
   p.go_forward(view);
   EXPECT_EQ(p.webview_url(view), "https://example.test/d");
 
-  std::vector<std::tuple<int, bool, double>> simple;
   std::vector<NavButtonEvent> rich;
   Callbacks cb;
-  cb.on_nav_button = [&](WebViewId, int b, bool pressed, double x, double) {
-    simple.emplace_back(b, pressed, x);
-  };
   cb.on_nav_button_event = [&](const NavButtonEvent& e) { rich.push_back(e); };
   p.set_callbacks(cb);
   NavButtonEvent e;
@@ -219,9 +215,9 @@ TEST_F(Fixture, HistoryAndNavButtons) {
   e.x = 12;
   e.shift = true;
   p.press_nav_button(e);
-  ASSERT_EQ(simple.size(), 1u);
-  EXPECT_EQ(simple[0], std::make_tuple(4, false, 12.0));
   ASSERT_EQ(rich.size(), 1u);
+  EXPECT_EQ(std::make_tuple(rich[0].webview, rich[0].button, rich[0].pressed, rich[0].x),
+            std::make_tuple(view, 4, false, 12.0));
   EXPECT_TRUE(rich[0].shift);
 }
 
