@@ -64,10 +64,7 @@ std::string media_essence(std::string_view text) {
     rest = trim_http_space(rest.substr(end));
     if (!rest.empty() && rest.front() != ';') return {};
   }
-  std::string out(essence);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
+  return ascii_lowercase(essence);
 }
 
 bool parse_callback_id(std::string_view text, CallbackId* out) {
