@@ -2,26 +2,21 @@
 
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
+#include "shell/commands/shell_parts.h"
+#include "src/lib/app.h"
 
 namespace orvel::test {
 namespace {
 
-// The registry order of the program: its six plugins, the shell's parts, the channel part.
-constexpr const char* kRegistry[] = {"clipboard-manager",
-                                     "shell",
-                                     "fs",
-                                     "http",
-                                     "dialog",
-                                     "opener",
-                                     "path",
-                                     "event",
-                                     "window",
-                                     "webview",
-                                     "app",
-                                     "resources",
-                                     "image",
-                                     "menu",
-                                     "__ORVEL_CHANNEL__"};
+// The registry order of the program: its plugins as its builder adds them, then the shell's
+// parts (the channel part last).
+std::vector<std::string> registry_names() {
+  std::vector<std::string> names;
+  const ShellBuilder builder = orvel_app::program_builder();
+  for (const auto& p : builder.plugins()) names.push_back(p->name);
+  for (const auto& p : create_shell_parts()) names.push_back(p->name);
+  return names;
+}
 
 }  // namespace
 
@@ -67,8 +62,7 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
   shell_ = std::make_shared<Shell>(platform_, std::move(context), LaunchKey::from_text(kKey),
                                    std::move(handler));
   // fs takes the commands these tests call, the channel its fetch, webview one command.
-  for (const char* name : kRegistry) {
-    const std::string plugin = name;
+  for (const std::string& plugin : registry_names()) {
     CommandList commands;
     if (plugin == "fs") {
       commands = {{"read_file", RunMode::Main, take(plugin)},
@@ -81,7 +75,7 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
     }
     if (plugin == "__ORVEL_CHANNEL__") commands = {{"fetch", RunMode::Main, take(plugin)}};
     if (plugin == "webview") commands = {{"webview_size", RunMode::Main, take(plugin)}};
-    shell_->add_plugin(make_plugin(name, std::move(commands)));
+    shell_->add_plugin(make_plugin(plugin, std::move(commands)));
   }
   shell_->start();
   bridge_ = CommandBridge::install(*shell_);
