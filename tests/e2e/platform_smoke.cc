@@ -31,7 +31,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -39,12 +38,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "shell/app/default_menu.h"
 #include "shell/platform/platform.h"
+#include "shell/support/base/ascii.h"
 
 using namespace orvel::platform;
 
@@ -52,128 +54,32 @@ extern char** environ;
 
 namespace {
 
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  // U+2028 and U+2029 end a line in older script parsers.
-  for (std::size_t at; (at = out.find("\u2028")) != std::string::npos;) {
-    out.replace(at, 3, "\\u2028");
-  }
-  for (std::size_t at; (at = out.find("\u2029")) != std::string::npos;) {
-    out.replace(at, 3, "\\u2029");
-  }
-  return out + "\"";
-}
+using Json = nlohmann::json;
 
-// The value of a top-level string or number member of a flat JSON object (enough for the
-// smoke page's messages, which it builds itself).
-std::string member(const std::string& json, const std::string& name) {
-  const std::string key = "\"" + name + "\":";
-  auto at = json.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  if (at < json.size() && json[at] == '"') {
-    std::string out;
-    for (++at; at < json.size() && json[at] != '"'; ++at) {
-      if (json[at] == '\\' && at + 1 < json.size()) ++at;
-      out += json[at];
-    }
-    return out;
-  }
-  auto end = json.find_first_of(",}", at);
-  return json.substr(at, end - at);
+// A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+std::string json_string(const std::string& s) {
+  return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string header(const HeaderList& headers, const std::string& name) {
   for (const auto& [key, value] : headers) {
-    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    if (orvel::ascii_iequals(key, name)) return value;
   }
   return {};
 }
 
-MenuItemSpec item(std::string id, std::string text, std::string accel, MenuAction action) {
-  MenuItemSpec desc;
-  desc.id = std::move(id);
-  desc.text = std::move(text);
-  desc.accelerator = std::move(accel);
-  desc.action = action;
-  return desc;
-}
-
-MenuItemSpec separator() {
-  MenuItemSpec desc;
-  desc.separator = true;
-  return desc;
-}
-
-MenuItemSpec submenu(std::string id, std::string text, std::vector<MenuItemSpec> items) {
-  MenuItemSpec desc;
-  desc.id = std::move(id);
-  desc.text = std::move(text);
-  desc.is_submenu = true;
-  desc.submenu = std::move(items);
-  return desc;
-}
-
-// The standard application menu of the program.
-MenuSpec standard_menu(const std::string& name) {
-  MenuSpec menu;
-  menu.about = {name, "1.0.0"};
-  menu.menus.push_back(
-      submenu("app", name,
-              {item("about", "About " + name, "", MenuAction::About), separator(),
-               item("services", "Services", "", MenuAction::Services), separator(),
-               item("hide", "Hide " + name, "Cmd+H", MenuAction::Hide),
-               item("hide-others", "Hide Others", "Option+Cmd+H", MenuAction::HideOthers),
-               separator(), item("quit", "Quit " + name, "Cmd+Q", MenuAction::Quit)}));
-  menu.menus.push_back(
-      submenu("file", "File", {item("close", "C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
-  menu.menus.push_back(
-      submenu("edit", "Edit",
-              {item("undo", "Undo", "Cmd+Z", MenuAction::Undo),
-               item("redo", "Redo", "Shift+Cmd+Z", MenuAction::Redo), separator(),
-               item("cut", "Cu&t", "Cmd+X", MenuAction::Cut),
-               item("copy", "&Copy", "Cmd+C", MenuAction::Copy),
-               item("paste", "&Paste", "Cmd+V", MenuAction::Paste),
-               item("select-all", "Select &All", "Cmd+A", MenuAction::SelectAll)}));
-  menu.menus.push_back(submenu(
-      "view", "View",
-      {item("fullscreen", "Toggle Full Screen", "Ctrl+Cmd+F", MenuAction::ToggleFullScreen)}));
-  menu.menus.push_back(
-      submenu("__orvel_window_menu__", "Window",
-              {item("minimize", "&Minimize", "Cmd+M", MenuAction::Minimize),
-               item("zoom", "Zoom", "", MenuAction::Zoom), separator(),
-               item("close2", "C&lose Window", "Cmd+W", MenuAction::CloseWindow)}));
-  menu.menus.push_back(submenu("__orvel_help_menu__", "Help", {}));
-  // An item of the smoke program's own, reported through on_menu.
-  menu.menus.back().submenu.push_back(
-      item("smoke-custom", "Smoke && &Mirrors", "Cmd+Shift+K", MenuAction::Custom));
+// The program's default menu, with an item of the smoke program's own in Help, reported through
+// on_menu.
+MenuSpec smoke_menu(const std::string& name) {
+  MenuSpec menu = orvel::default_menu(name, "1.0.0");
+  MenuItemSpec custom;
+  custom.id = "smoke-custom";
+  custom.text = "Smoke && &Mirrors";
+  custom.accelerator = "Cmd+Shift+K";
+  custom.action = MenuAction::Custom;
+  for (MenuItemSpec& top : menu.menus) {
+    if (top.id == orvel::kHelpMenuId) top.submenu.push_back(custom);
+  }
   return menu;
 }
 
@@ -307,10 +213,14 @@ int main(int argc, char** argv) {
   int destroyed = 0;
   platform.register_message_handler("ipc", [&platform, &port,
                                             &destroyed](const ScriptMessage& message) {
-    const std::string text = message.text.value_or("");
-    const std::string id = member(text, "id");
-    const std::string op = member(text, "op");
-    const std::string arg = member(text, "arg");
+    const Json in = Json::parse(message.text.value_or(""), nullptr, false);
+    auto field = [&in](const char* name) -> std::string {
+      if (!in.is_object() || !in.contains(name)) return {};
+      return in[name].is_string() ? in[name].get<std::string>() : in[name].dump();
+    };
+    const std::string id = in.is_object() && in.contains("id") ? in["id"].dump() : "";
+    const std::string op = field("op");
+    const std::string arg = field("arg");
     std::string result = "null";
     // For the ops that answer later, from a callback of the platform.
     auto reply_with = [&platform, view = message.webview, id](const std::string& value) {
@@ -464,7 +374,7 @@ int main(int argc, char** argv) {
   platform.set_callbacks(callbacks);
 
   const std::string name = "沃恩剪映小助手";
-  platform.set_menu_bar(standard_menu(name));
+  platform.set_menu_bar(smoke_menu(name));
   WindowSpec window;
   window.label = "main";
   window.title = "沃恩-剪映小助手";
