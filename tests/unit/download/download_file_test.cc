@@ -17,6 +17,7 @@ using orvel::testing::exists;
 using orvel::testing::LocalServer;
 using orvel::testing::read_file;
 using orvel::testing::ScopedEnv;
+using orvel::testing::ScopedNoProxies;
 using orvel::testing::TempDir;
 
 orvel::CommandCall call_with(orvel::CommandBody body) {
@@ -45,11 +46,7 @@ std::string pattern(std::size_t n) {
 
 class DownloadFile : public ::testing::Test {
  protected:
-  ScopedEnv env_[9] = {{"HTTP_PROXY", std::nullopt},    {"http_proxy", std::nullopt},
-                       {"HTTPS_PROXY", std::nullopt},   {"https_proxy", std::nullopt},
-                       {"ALL_PROXY", std::nullopt},     {"all_proxy", std::nullopt},
-                       {"NO_PROXY", std::nullopt},      {"no_proxy", std::nullopt},
-                       {"REQUEST_METHOD", std::nullopt}};
+  ScopedNoProxies no_proxies_;
   TempDir dir_;
 
   static LocalServer& server() {

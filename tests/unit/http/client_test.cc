@@ -20,15 +20,12 @@ namespace {
 
 using orvel::testing::LocalServer;
 using orvel::testing::ScopedEnv;
+using orvel::testing::ScopedNoProxies;
 
 // Proxy variables of the machine running the tests must not leak into them.
 class ClientTest : public ::testing::Test {
  protected:
-  ScopedEnv env_[9] = {{"HTTP_PROXY", std::nullopt},    {"http_proxy", std::nullopt},
-                       {"HTTPS_PROXY", std::nullopt},   {"https_proxy", std::nullopt},
-                       {"ALL_PROXY", std::nullopt},     {"all_proxy", std::nullopt},
-                       {"NO_PROXY", std::nullopt},      {"no_proxy", std::nullopt},
-                       {"REQUEST_METHOD", std::nullopt}};
+  ScopedNoProxies no_proxies_;
   static LocalServer& server() {
     static LocalServer s;
     return s;

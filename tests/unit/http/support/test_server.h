@@ -1,5 +1,5 @@
 // Test support: the loopback server of test_server.py in a child process, a throwaway TLS
-// certificate made with openssl, and scoped environment variables.
+// certificate made with openssl, scoped environment variables and a scope without proxies.
 #pragma once
 
 #include <sys/types.h>
@@ -68,6 +68,17 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The proxy variables of the machine running the tests unset until the end of the scope, so
+// that they do not leak into tests of the HTTP client (which reads them).
+class ScopedNoProxies {
+ private:
+  ScopedEnv env_[9] = {{"HTTP_PROXY", std::nullopt},    {"http_proxy", std::nullopt},
+                       {"HTTPS_PROXY", std::nullopt},   {"https_proxy", std::nullopt},
+                       {"ALL_PROXY", std::nullopt},     {"all_proxy", std::nullopt},
+                       {"NO_PROXY", std::nullopt},      {"no_proxy", std::nullopt},
+                       {"REQUEST_METHOD", std::nullopt}};
 };
 
 }  // namespace orvel::testing
