@@ -47,7 +47,9 @@ void CommandBridge::on_asset_request(const std::shared_ptr<platform::SchemeReque
 
 bool CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Responder responder) {
   const WebViewRecord* record = shell_.webview(webview);
-  if (record == nullptr || !in.caller) return true;  // the transports answer these themselves
+  // Not reached from the transports, which refuse a call from an unknown web view or without a
+  // caller before handing it over.
+  if (record == nullptr || !in.caller) return true;
 
   // 1. Origin.
   const CallerOrigin origin = in.opaque_origin

@@ -5,11 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/support/base/utf8.h"
-
 namespace orvel::bridge {
-
-using orvel::utf8_lossy;
 
 // Bytes 32 to 126 and tab only.
 bool is_printable_ascii(std::string_view text);

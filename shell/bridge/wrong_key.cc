@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/bridge/json_reader.h"
-#include "shell/bridge/text.h"
+#include "shell/support/base/utf8.h"
 
 namespace orvel::bridge {
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/base/types.h"  // Bytes, WebViewId
 
 namespace orvel {
 
@@ -20,9 +21,7 @@ struct CommandRule;  // shell/access/command_table.h
 class AccessAuthority;
 
 using Json = nlohmann::json;
-using Bytes = std::vector<std::uint8_t>;
 using CallbackId = std::uint32_t;
-using WebViewId = std::uint64_t;
 
 // The arguments of a call: a JSON value (normally an object of named arguments) or raw bytes.
 using CommandBody = std::variant<Json, Bytes>;

@@ -20,8 +20,10 @@ const std::string& thread_name();
 // Writes the panic report as above but returns: for a thread whose end the caller handles.
 void report_panic(std::string_view message, const std::source_location& where);
 
-// Installs the allocation-failure report: "memory allocation of N bytes failed", then abort.
-// Code that can handle a failed allocation itself opens an AllocationFailureAllowed scope.
+// A failed allocation: the program's operator new (fatal.cc) writes "memory allocation of N
+// bytes failed" and aborts. Code that can handle a failed allocation itself opens an
+// AllocationFailureAllowed scope; inside it, on the same thread, operator new throws
+// std::bad_alloc instead.
 struct AllocationFailureAllowed {
   AllocationFailureAllowed();
   ~AllocationFailureAllowed();
