@@ -15,7 +15,8 @@
 #
 # Shell case files are sourced in a subshell with: WIN (the window's X id), PID, PORT, WORK,
 # HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), SCRATCH (the folder
-# the page's config names "scratch"), and the helpers
+# the page's config names "scratch"; the program runs with HOME=WORK/home, TMPDIR=WORK/tmp, the
+# working folder WORK/cwd and the mask 022), and the helpers
 # pass NAME [DETAIL], fail NAME [DETAIL], check NAME COMMAND...
 set -uo pipefail
 
@@ -108,8 +109,16 @@ for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
 EOF
 chmod +x "$WORK/bin/xdg-open"
 
-PATH="$WORK/bin:$PATH" ORVEL_E2E=1 GSETTINGS_BACKEND=memory "$program" "${program_args[@]}" \
-  >"$WORK/program.stdout" 2>"$STDERR_LOG" &
+# A home, a temporary folder and a working folder of the run's own, under a known file-mode mask,
+# so the page's file-system cases write nowhere else and see predictable modes.
+mkdir -p "$WORK/home" "$WORK/tmp" "$WORK/cwd"
+(
+  cd "$WORK/cwd" || exit 1
+  umask 022
+  exec env PATH="$WORK/bin:$PATH" HOME="$WORK/home" TMPDIR="$WORK/tmp" ORVEL_E2E=1 \
+    GSETTINGS_BACKEND=memory "$program" "${program_args[@]}" \
+    >"$WORK/program.stdout" 2>"$STDERR_LOG"
+) &
 PID=$!
 
 # Wait for the page to finish its cases.

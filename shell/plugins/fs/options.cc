@@ -1,0 +1,80 @@
+#include "shell/plugins/fs/options.h"
+
+namespace orvel {
+namespace {
+
+// Reads the optional member `key` of an options object into `out`; null counts as absent.
+template <class T>
+Status<> member(const Json& object, const char* key, std::optional<T>& out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return Ok{};
+  auto value = ArgTraits<T>::from(*it);
+  if (!value) return unexpected(std::move(value).error());
+  out = std::move(*value);
+  return Ok{};
+}
+
+template <class T>
+Status<> member(const Json& object, const char* key, T& out) {
+  std::optional<T> v;
+  if (auto r = member(object, key, v); !r) return r;
+  if (v) out = *v;
+  return Ok{};
+}
+
+Status<> must_be_object(const Json& v, const char* name) {
+  if (v.is_object()) return Ok{};
+  return unexpected(json_type_error(v, std::string("struct ") + name));
+}
+
+// Runs the member readers in order; the first failure is the record's error.
+template <class R, class... Readers>
+Expected<R> read_record(const Json& v, const char* name, R out, Readers... readers) {
+  if (auto r = must_be_object(v, name); !r) return unexpected(std::move(r).error());
+  Status<> status = Ok{};
+  ((status ? (void)(status = readers(v, out)) : (void)0), ...);
+  if (!status) return unexpected(std::move(status).error());
+  return out;
+}
+
+#define ORVEL_MEMBER(R, FIELD) [](const Json& j, R& r) { return member(j, #FIELD, r.FIELD); }
+
+}  // namespace
+
+Expected<fs::BaseOptions> ArgTraits<fs::BaseOptions>::from(const Json& v) {
+  using R = fs::BaseOptions;
+  return read_record(v, "BaseOptions", R{}, ORVEL_MEMBER(R, baseDir));
+}
+
+Expected<fs::CopyOptions> ArgTraits<fs::CopyOptions>::from(const Json& v) {
+  using R = fs::CopyOptions;
+  return read_record(v, "CopyFileOptions", R{}, ORVEL_MEMBER(R, fromPathBaseDir),
+                     ORVEL_MEMBER(R, toPathBaseDir));
+}
+
+Expected<fs::RenameOptions> ArgTraits<fs::RenameOptions>::from(const Json& v) {
+  using R = fs::RenameOptions;
+  return read_record(v, "RenameOptions", R{}, ORVEL_MEMBER(R, oldPathBaseDir),
+                     ORVEL_MEMBER(R, newPathBaseDir));
+}
+
+Expected<fs::MkdirOptions> ArgTraits<fs::MkdirOptions>::from(const Json& v) {
+  using R = fs::MkdirOptions;
+  return read_record(v, "MkdirOptions", R{}, ORVEL_MEMBER(R, baseDir), ORVEL_MEMBER(R, mode),
+                     ORVEL_MEMBER(R, recursive));
+}
+
+Expected<fs::RemoveOptions> ArgTraits<fs::RemoveOptions>::from(const Json& v) {
+  using R = fs::RemoveOptions;
+  return read_record(v, "RemoveOptions", R{}, ORVEL_MEMBER(R, baseDir), ORVEL_MEMBER(R, recursive));
+}
+
+Expected<fs::WriteOptions> ArgTraits<fs::WriteOptions>::from(const Json& v) {
+  using R = fs::WriteOptions;
+  return read_record(v, "WriteFileOptions", R{}, ORVEL_MEMBER(R, baseDir), ORVEL_MEMBER(R, append),
+                     ORVEL_MEMBER(R, create), ORVEL_MEMBER(R, createNew), ORVEL_MEMBER(R, mode));
+}
+
+#undef ORVEL_MEMBER
+
+}  // namespace orvel

@@ -1,0 +1,86 @@
+#include "shell/plugins/fs/write_body.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace orvel::fs {
+
+std::span<const std::uint8_t> WriteRequest::content(const CommandCall& call) const {
+  if (from_array) return *from_array;
+  if (const auto* raw = std::get_if<Bytes>(&call.body)) return *raw;
+  return {};
+}
+
+Bytes bytes_of_array(const Json& array) {
+  Bytes out;
+  out.reserve(array.size());
+  for (const Json& e : array) {
+    if (e.is_number_unsigned()) {
+      out.push_back(static_cast<std::uint8_t>(e.get<std::uint64_t>() & 0xFF));
+    } else if (e.is_number_integer() && e.get<std::int64_t>() >= 0) {
+      out.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>() & 0xFF));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> find_header(const Headers& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < key.size() && same; ++i) {
+      auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+      same = lower(key[i]) == lower(name[i]);
+    }
+    if (same) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header) {
+  if (!header || !is_visible_ascii(*header)) return std::nullopt;
+  Json parsed = Json::parse(*header, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return std::nullopt;
+  auto options = ArgTraits<WriteOptions>::from(parsed);
+  if (!options) return std::nullopt;
+  return *options;
+}
+
+Expected<WriteRequest> read_write_request(const CommandCall& call) {
+  WriteRequest request;
+  if (const auto* json = std::get_if<Json>(&call.body)) {
+    if (!json->is_array()) return unexpected(std::string("unexpected invoke body"));
+    request.from_array = bytes_of_array(*json);
+  }
+  auto path = decode_path_header(find_header(call.headers, "path"));
+  if (!path) return unexpected(std::move(path).error());
+  request.path = std::move(*path);
+  request.options = parse_options_header(find_header(call.headers, "options"));
+  return request;
+}
+
+int open_flags(const std::optional<WriteOptions>& options) {
+  if (!options) return O_WRONLY | O_CREAT | O_TRUNC;
+  int flags = O_WRONLY;
+  flags |= options->append ? O_APPEND : O_TRUNC;
+  if (options->create) flags |= O_CREAT;
+  if (options->createNew) flags |= O_CREAT | O_EXCL;
+  return flags;
+}
+
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace orvel::fs

@@ -1,0 +1,45 @@
+// The request of write_file and write_text_file: the content in the raw body (or a JSON array
+// of byte values), the path and the options in the request headers `path` and `options`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "shell/core/command.h"
+#include "shell/plugins/fs/fs_path.h"
+#include "shell/plugins/fs/options.h"
+
+namespace orvel::fs {
+
+struct WriteRequest {
+  FsPath path;
+  std::optional<WriteOptions> options;
+  // The bytes of a JSON-array body; a raw body is not copied (see content()).
+  std::optional<Bytes> from_array;
+
+  // The bytes to write: the raw body itself, or from_array.
+  std::span<const std::uint8_t> content(const CommandCall& call) const;
+};
+
+// The elements of a JSON array that are non-negative integers, each modulo 256.
+Bytes bytes_of_array(const Json& array);
+
+// The header of that name, compared without case.
+std::optional<std::string> find_header(const Headers& headers, std::string_view name);
+
+// The `options` header as write options: nothing when absent, when it holds anything but tabs
+// and bytes 32 to 126, or when it does not read as write options.
+std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header);
+
+// "unexpected invoke body", then the `path` header's texts.
+Expected<WriteRequest> read_write_request(const CommandCall& call);
+
+// open(2) flags for the options: without options create and truncate.
+int open_flags(const std::optional<WriteOptions>& options);
+
+// Writes everything; 0, or the errno of the write that failed.
+int write_all(int fd, std::span<const std::uint8_t> bytes);
+
+}  // namespace orvel::fs
