@@ -63,6 +63,10 @@ std::optional<WindowInfo> GtkPlatform::window_info(WindowId window) const {
   info.focused = gtk_window_is_active(record.window);
   info.decorated = gtk_window_get_decorated(record.window);
   info.resizable = gtk_window_get_resizable(record.window);
+  // GTK has no separate switches: a window that cannot be resized cannot be maximised, and
+  // only a normal top-level window is offered to be minimised.
+  info.maximizable = info.resizable;
+  info.minimizable = gtk_window_get_type_hint(record.window) == GDK_WINDOW_TYPE_HINT_NORMAL;
   info.closable = gtk_window_get_deletable(record.window);
   info.visible = gtk_widget_get_visible(widget);
   info.enabled = gtk_widget_get_sensitive(widget);

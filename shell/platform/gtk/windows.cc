@@ -71,8 +71,9 @@ void GtkPlatform::toggle_maximize(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end() || !gtk_window_get_resizable(it->second->window)) return;
   WindowRecord& record = *it->second;
+  // The state follows the window-state event, when the window manager has done it (without
+  // one, as under Xvfb, nothing changes).
   record.maximized ? gtk_window_unmaximize(record.window) : gtk_window_maximize(record.window);
-  record.maximized = !record.maximized;
 }
 
 gboolean GtkPlatform::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {

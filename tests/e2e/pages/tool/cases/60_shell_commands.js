@@ -76,6 +76,13 @@
     e2e.eq(await invoke("plugin:window|is_resizable"), true, "resizable");
     e2e.eq(await invoke("plugin:window|is_fullscreen"), false, "fullscreen");
     e2e.eq(await invoke("plugin:window|is_visible"), true, "visible");
+    const flags = {};
+    for (const f of ["is_maximizable", "is_minimizable", "is_closable", "is_decorated", "is_enabled",
+      "is_always_on_top", "is_maximized", "is_minimized"]) {
+      flags[f] = await invoke("plugin:window|" + f);
+    }
+    e2e.eq(flags, { is_maximizable: true, is_minimizable: true, is_closable: true, is_decorated: true,
+      is_enabled: true, is_always_on_top: false, is_maximized: false, is_minimized: false }, "flags");
     const theme = await invoke("plugin:window|theme");
     e2e.assert(theme === "light" || theme === "dark", "theme " + theme);
     const monitor = await invoke("plugin:window|current_monitor");
