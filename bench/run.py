@@ -5,7 +5,9 @@
 
 Must run under an X server (run.sh starts Xvfb). Every figure is a median over repeated runs,
 held against a baseline measured in the same run; the ratio is program / baseline for times
-and memory, and program / baseline for throughputs (higher is better there).
+and memory, and program / baseline for throughputs (higher is better there). For the page
+measures the ratio is taken per round (the variants of a round run back to back) and given as
+the median of the rounds' ratios with their quartiles.
 
 1. start-up and memory: the program ("沃恩剪映小助手" built for https://localhost:PORT) and
    bench_minimal_webview, started in turn; start-up is the wall-clock time from just before the
@@ -209,7 +211,7 @@ def google_benchmark(path, filt=None, reps=5, min_time=0.05):
     for b in data["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-            rows.append((b["run_name"], b["real_time"] * scale))
+            rows.append((b["run_name"], b["real_time"] * scale, b.get("bytes_per_second")))
     return rows
 
 
@@ -219,6 +221,22 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("callback_replica", "the same with `invoke`'s callback table"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
             ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"))
+
+
+def ratio_median(program, baseline):
+    """The median of the per-round ratios: each round's variants ran back to back, so a round's
+    ratio holds even when the machine's load changes between rounds."""
+    return statistics.median(p / b for p, b in zip(program, baseline))
+
+
+def round_ratios(program, baseline):
+    """The median per-round ratio with the spread of the middle half of the rounds (the
+    quartiles), e.g. "1.05x (1.01-1.09)"."""
+    ratios = sorted(p / b for p, b in zip(program, baseline))
+    if len(ratios) < 4:
+        return "%.2fx (%.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
+    q1, _, q3 = statistics.quantiles(ratios, n=4)
+    return "%.2fx (%.2f-%.2f)" % (statistics.median(ratios), q1, q3)
 
 
 def fmt_ns(ns):
@@ -267,12 +285,14 @@ def main():
         row("memory: " + label, "%.0f MiB" % p, "%.0f MiB" % b, "%.2fx" % (p / b))
 
     # 2. the page suite
-    config = {"rounds": 3 if args.quick else 7, "seq": 500 if args.quick else 2000,
-              "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64]}
+    config = {"rounds": 3 if args.quick else 15, "seq": 500 if args.quick else 1000,
+              "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64],
+              "message_sizes": [10]}
     print("page round trips and large bodies (%d rounds)..." % config["rounds"],
           file=sys.stderr, flush=True)
     if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
         config["sizes"] = []
+        config["message_sizes"] = []
     for r in page_suite([host], config, 400):
         if r["kind"] == "info":
             for what, us in r["costs"].items():
@@ -280,28 +300,28 @@ def main():
             continue
         s = r["samples"]
         p, b = med(s["program"]), med(s["baseline"])
-        if r["unit"] == "ms/call":
-            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, "%.2fx" % (p / b), "≤ 1.15x",
-                p / b <= 1.15)
+        if r["unit"] in ("ms/call", "ms/transfer"):
+            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
+                "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
             for variant, label in VARIANTS:
                 if variant in s:
-                    e = med(s[variant])
-                    row("  (" + label + ")", "%.3f ms" % e, "%.3f ms" % b, "%.2fx" % (e / b))
+                    row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
+                        round_ratios(s[variant], s["baseline"]))
         else:
-            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
-                p / b >= 0.85)
+            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
+                round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
+                ratio_median(s["program"], s["baseline"]) >= 0.85)
             for variant, label in VARIANTS:
                 if variant in s:
-                    e = med(s[variant])
-                    row("  (" + label + ")", "%.0f MiB/s" % e, "%.0f MiB/s" % b,
-                        "%.2fx" % (e / b))
+                    row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
+                        round_ratios(s[variant], s["baseline"]))
 
     # 3. Google Benchmark programs
     reps = 3 if args.quick else 5
     percall = os.path.join(build, "bench", "percall", "bench_percall")
     if os.path.exists(percall):
         print("per-call bridge cost...", file=sys.stderr, flush=True)
-        for name, ns in google_benchmark(percall, reps=reps):
+        for name, ns, _ in google_benchmark(percall, reps=reps):
             row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
                 "< 1 µs", ns < 1000)
     for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
@@ -311,8 +331,9 @@ def main():
             continue
         print("%s benchmarks..." % label, file=sys.stderr, flush=True)
         try:
-            for name, ns in google_benchmark(path, reps=3, min_time=0.02):
-                row(label + ": " + name, fmt_ns(ns), "", "")
+            for name, ns, rate in google_benchmark(path, reps=3, min_time=0.02):
+                speed = " (%.2f GB/s)" % (rate / 1e9) if rate else ""
+                row(label + ": " + name, fmt_ns(ns) + speed, "", "")
         except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
             row(label + ": did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
     download = os.path.join(build, "bench", "download", "download_bench")

@@ -109,14 +109,12 @@ void BM_WholeSchemeCall(benchmark::State& state) {
   context.settings.frontend.releaseAddress =
       Url::parse("https://front.test/tool/index.html").value();
   context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
-  Shell shell(platform, std::move(context), LaunchKey::from_text(kKey),
-              [](CommandCall, CommandReply) { return false; });
-  auto fs = make_plugin("fs");
-  fs->handle = [](CommandCall, CommandReply reply) {
-    reply.resolve_value(Json(nullptr));
-    return true;
-  };
-  shell.add_plugin(std::move(fs));
+  auto owned = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
+                                       CommandList{});
+  Shell& shell = *owned;
+  shell.add_plugin(make_plugin("fs", {{"read_file", RunMode::Main,
+                                       [](CommandContext&) -> CommandResult { return Json(); }}}));
+  shell.start();
   auto bridge = CommandBridge::install(shell);
   platform::WindowSpec ws;
   ws.label = "main";

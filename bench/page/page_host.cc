@@ -3,11 +3,13 @@
 // platform, plus what only the benchmarks need. Nothing here is in the shipped program.
 //
 // Added for the page (https://FRONTEND_HOST/tool/index.html, served by bench/run.py):
-// - two commands in front of the program's handler, reached through `invoke` like any other
-//   unprefixed name: "bench_sink" takes raw bytes and answers their count; "bench_bytes" takes
-//   {"n": N} and answers N raw bytes;
-// - the baselines, which do nothing but echo: the URL scheme "benchraw" and the script message
-//   handler "benchraw" (answered by evaluating `window.__benchRawReply(<message>)`), both put
+// - three commands in front of the program's handler, reached through `invoke` like any other
+//   unprefixed name: "bench_sink" takes raw bytes (or a JSON array) and answers their count;
+//   "bench_bytes" takes {"n": N} and answers N raw bytes; "bench_json" takes {"n": N} and
+//   answers a JSON array text of about N bytes;
+// - the baselines, which do nothing but echo: the URL scheme "benchraw", the script message
+//   handler "benchraw" (answered by evaluating `window.__benchRawReply(<message>)`, or with the
+//   large texts of bench_json and bench_bytes) and the message sink "benchsink", all put
 //   straight on WebKit for the program's own web view; and the URL scheme "benchecho",
 //   registered through the program's platform layer, to tell the platform's share from the
 //   bridge's.
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -58,21 +61,70 @@ std::optional<std::size_t> bytes_asked(std::string_view uri) {
   return n <= kMaxBytes ? std::optional<std::size_t>(n) : std::nullopt;
 }
 
-bool bench_commands(orvel::CommandCall call, orvel::CommandReply reply) {
-  if (call.command == "bench_sink") {
-    const auto* bytes = std::get_if<orvel::Bytes>(&call.body);
-    reply.resolve_value(orvel::Json(bytes != nullptr ? bytes->size() : 0));
-    return true;
+// A JSON array text of about n bytes: records of numbers and short strings, with no "'" or
+// "\", so that the baseline can put it into its script as it is. Built once per size.
+const std::string& json_text(std::size_t n) {
+  static std::map<std::size_t, std::string> made;
+  std::string& text = made[n];
+  if (!text.empty()) return text;
+  text = "[";
+  for (std::size_t i = 0; text.size() < n; ++i) {
+    if (i != 0) text += ',';
+    text += R"({"id":)" + std::to_string(i) + R"(,"name":"file )" + std::to_string(i) +
+            R"(","path":"/data/)" + std::to_string(i * 7) + R"(.bin","size":)" +
+            std::to_string(i * 4096) + "}";
   }
-  if (call.command == "bench_bytes") {
-    const auto* args = std::get_if<orvel::Json>(&call.body);
-    std::size_t n = 0;
-    if (args != nullptr && args->contains("n")) n = args->at("n").get<std::size_t>();
-    n = std::min(n, kMaxBytes);
-    reply.resolve_bytes(orvel::Bytes(payload().begin(), payload().begin() + n));
-    return true;
-  }
-  return orvel_app::command_dispatch(std::move(call), std::move(reply));
+  text += ']';
+  return text;
+}
+
+// The first n bytes of payload() as the JSON array of numbers that a byte reply is written as
+// on the message transport. Built once per size.
+const std::string& byte_array_text(std::size_t n) {
+  static std::map<std::size_t, std::string> made;
+  std::string& text = made[n];
+  if (text.empty())
+    text = orvel::Json(orvel::Bytes(payload().begin(), payload().begin() + n)).dump();
+  return text;
+}
+
+// A JSON payload's size as the bench's sinks count it: the elements of an array, the bytes of
+// a raw body.
+std::size_t payload_count(const orvel::CommandBody& body) {
+  if (const auto* bytes = std::get_if<orvel::Bytes>(&body)) return bytes->size();
+  const auto& json = std::get<orvel::Json>(body);
+  return json.is_array() ? json.size() : 0;
+}
+
+std::size_t arg_n(const orvel::CommandContext& c) {
+  const auto* args = std::get_if<orvel::Json>(&c.call.body);
+  std::size_t n = 0;
+  if (args != nullptr && args->contains("n")) n = args->at("n").get<std::size_t>();
+  return std::min(n, kMaxBytes);
+}
+
+orvel::CommandList bench_commands() {
+  using orvel::CommandContext;
+  using orvel::CommandResult;
+  using orvel::RunMode;
+  orvel::CommandList list = {
+      {"bench_sink", RunMode::Main,
+       [](CommandContext& c) -> CommandResult { return orvel::Json(payload_count(c.call.body)); }},
+      {"bench_bytes", RunMode::Main,
+       [](CommandContext& c) -> CommandResult {
+         const std::size_t n = arg_n(c);
+         return orvel::Bytes(payload().begin(), payload().begin() + n);
+       }},
+      // The JSON text as a command's writer would have made it (the serialising itself is the
+      // command's work, not the bridge's, so it is done once, ahead).
+      {"bench_json", RunMode::Main,
+       [](CommandContext& c) -> CommandResult {
+         c.reply.deliver(orvel::ResolvedJson{json_text(arg_n(c)), true});
+         return orvel::Deferred{};
+       }},
+  };
+  for (auto& spec : orvel_app::command_dispatch()) list.push_back(std::move(spec));
+  return list;
 }
 
 // ---- the baselines, straight on WebKit --------------------------------------------------------
@@ -139,16 +191,50 @@ void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(response);
 }
 
-void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  char* text = jsc_value_to_string(value);
-  std::string script = "window.__benchRawReply(";
-  script += text;
-  script += ")";
-  g_free(text);
+void evaluate(gpointer view, const std::string& script) {
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+// The message echo: answers by evaluating `window.__benchRawReply(<message>)`; a message
+// {"big": "json" or "bytes", "id", "n"} is answered instead with the text that the program's
+// bench_json or bench_bytes would send, in the same JSON.parse form, by plain concatenation:
+// `window.__benchRawBig(<id>, JSON.parse('<text>'))`.
+void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  char* text = jsc_value_to_string(value);
+  const std::string_view message = text;
+  if (message.starts_with("{\"big\":")) {
+    const auto asked = orvel::Json::parse(message);
+    const std::size_t n = std::min<std::size_t>(asked.at("n").get<std::size_t>(), kMaxBytes);
+    const std::string& big = asked.at("big") == "json" ? json_text(n) : byte_array_text(n);
+    const std::string id = std::to_string(asked.at("id").get<unsigned>());
+    std::string script;
+    script.reserve(big.size() + 64);
+    script += "window.__benchRawBig(";
+    script += id;
+    script += ", JSON.parse('";
+    script += big;
+    script += "'))";
+    g_free(text);
+    evaluate(view, script);
+    return;
+  }
+  std::string script = "window.__benchRawReply(";
+  script += message;
+  script += ")";
+  g_free(text);
+  evaluate(view, script);
+}
+
+// The message sink: takes any text and answers its length, `window.__benchRawSunk(<length>)`.
+void on_raw_sink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  char* text = jsc_value_to_string(value);
+  const std::string script = "window.__benchRawSunk(" + std::to_string(std::strlen(text)) + ")";
+  g_free(text);
+  evaluate(view, script);
 }
 
 // The first load of a web view: the moment to put the raw baselines on it. The page waits
@@ -165,6 +251,8 @@ gboolean on_load_changed(GSignalInvocationHint*, guint, const GValue* params, gp
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "benchraw");
   g_signal_connect(content, "script-message-received::benchraw", G_CALLBACK(on_raw_message), view);
+  webkit_user_content_manager_register_script_message_handler(content, "benchsink");
+  g_signal_connect(content, "script-message-received::benchsink", G_CALLBACK(on_raw_sink), view);
   return TRUE;
 }
 
@@ -192,7 +280,7 @@ int main() {
   orvel::set_thread_name("main");
   payload();
   orvel::ShellBuilder builder = orvel_app::program_builder();
-  builder.set_command_handler(bench_commands);
+  builder.set_command_handler(bench_commands());
   g_launch_key = builder.launch_key().text();
   auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,
                                                   std::source_location::current());

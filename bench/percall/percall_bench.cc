@@ -28,14 +28,12 @@ struct Bench {
     AppContext context;
     context.settings.frontend.releaseAddress = Url::parse(kFrontend).value();
     context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
-    shell = std::make_unique<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
-                                    orvel_app::command_dispatch);
-    auto fs = make_plugin("fs");
-    fs->handle = [](CommandCall, CommandReply reply) {
-      reply.resolve_value(Json(nullptr));
-      return true;
-    };
-    shell->add_plugin(std::move(fs));
+    shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
+                                    orvel_app::command_dispatch());
+    shell->add_plugin(make_plugin(
+        "fs",
+        {{"read_file", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(); }}}));
+    shell->start();
     bridge = CommandBridge::install(*shell);
     platform::WindowSpec ws;
     ws.label = "main";
@@ -66,7 +64,7 @@ struct Bench {
   }
 
   platform::HeadlessPlatform platform;
-  std::unique_ptr<Shell> shell;
+  std::shared_ptr<Shell> shell;
   std::shared_ptr<CommandBridge> bridge;
   WebViewId view = 0;
 };

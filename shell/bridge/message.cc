@@ -93,35 +93,30 @@ std::size_t value_size(std::string_view json_text) {
   return form < kParseFormLimit ? form : json_text.size();
 }
 
-// "window.__ORVEL_INTERNALS__.runCallback(" + id + ", " and room for `value` bytes and the
-// closing ")" after it; `*at` is where the value goes.
-std::string script_with_room(CallbackId id, std::size_t value, char** at) {
+// "window.__ORVEL_INTERNALS__.runCallback(" + id + ", ", in a buffer reserved for `value`
+// bytes more and the closing ")".
+std::string script_head(CallbackId id, std::size_t value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
   const auto id_size = static_cast<std::size_t>(end - digits);
-  std::string script(kRunCallback.size() + id_size + 2 + value + 1, '\0');
-  char* out = script.data();
-  std::memcpy(out, kRunCallback.data(), kRunCallback.size());
-  out += kRunCallback.size();
-  std::memcpy(out, digits, id_size);
-  out += id_size;
-  *out++ = ',';
-  *out++ = ' ';
-  *at = out;
-  script.back() = ')';
+  std::string script;
+  script.reserve(kRunCallback.size() + id_size + 2 + value + 1);
+  script.append(kRunCallback);
+  script.append(digits, id_size);
+  script.append(", ");
   return script;
 }
 
 // The reply script for a JSON text, built in one buffer of its final size.
 std::string callback_script(CallbackId id, std::string_view json_text) {
   const std::size_t size = value_size(json_text);
-  char* at = nullptr;
-  std::string script = script_with_room(id, size, &at);
+  std::string script = script_head(id, size);
   if (size == json_text.size()) {
-    std::memcpy(at, json_text.data(), json_text.size());
+    script.append(json_text);
   } else {
-    write_json_parse_form(at, json_text);
+    append_json_parse_form(script, json_text);
   }
+  script += ')';
   return script;
 }
 
@@ -171,46 +166,41 @@ std::size_t byte_array_size(const Bytes& bytes) {
   return size;
 }
 
-// Writes the bytes as a JSON array of numbers at `out`, which has room for three bytes more
-// than the array; returns the end of the array.
-char* write_byte_array(char* out, const Bytes& bytes) {
-  *out++ = '[';
+// Appends the bytes as a JSON array of numbers, through a small block on the stack.
+void append_byte_array(std::string& out, const Bytes& bytes) {
   if (bytes.empty()) {
-    *out++ = ']';
-    return out;
+    out.append("[]");
+    return;
   }
+  char block[4096];
+  char* at = block;
+  *at++ = '[';
   for (const std::uint8_t b : bytes) {
+    if (at > block + sizeof block - 4) {
+      out.append(block, static_cast<std::size_t>(at - block));
+      at = block;
+    }
     const ByteText& t = kByteTexts[b];
-    std::memcpy(out, t.text, 4);
-    out += t.size;
+    std::memcpy(at, t.text, 4);
+    at += t.size;
   }
-  out[-1] = ']';  // in place of the last comma
-  return out;
+  at[-1] = ']';  // in place of the last comma
+  out.append(block, static_cast<std::size_t>(at - block));
 }
 
 // The reply script for raw bytes: the array of numbers, in the JSON.parse form when it is
-// long (it needs no escapes), built in one buffer.
+// long (it needs no escapes), built in one buffer of its final size.
 std::string bytes_script(CallbackId id, const Bytes& bytes) {
   const std::size_t array = byte_array_size(bytes);
   constexpr std::string_view kHead = "JSON.parse('";
   constexpr std::string_view kTail = "')";
   const std::size_t form = kHead.size() + array + kTail.size();
   const bool parse_form = array > kPlainReplyLimit && form < kParseFormLimit;
-  const std::size_t value = parse_form ? form : array;
-  char* at = nullptr;
-  // Three bytes of slack for the last number's whole-width copy, cut off again below.
-  std::string script = script_with_room(id, value + 3, &at);
-  if (parse_form) {
-    std::memcpy(at, kHead.data(), kHead.size());
-    at += kHead.size();
-  }
-  at = write_byte_array(at, bytes);
-  if (parse_form) {
-    std::memcpy(at, kTail.data(), kTail.size());
-    at += kTail.size();
-  }
-  *at++ = ')';
-  script.resize(static_cast<std::size_t>(at - script.data()));
+  std::string script = script_head(id, parse_form ? form : array);
+  if (parse_form) script.append(kHead);
+  append_byte_array(script, bytes);
+  if (parse_form) script.append(kTail);
+  script += ')';
   return script;
 }
 
@@ -255,11 +245,8 @@ Expected<ParsedCall> read_message(std::string_view text) {
 }
 
 std::string script_value(std::string_view json_text) {
-  const std::size_t size = value_size(json_text);
-  if (size == json_text.size()) return std::string(json_text);
-  std::string out(size, '\0');
-  write_json_parse_form(out.data(), json_text);
-  return out;
+  if (value_size(json_text) == json_text.size()) return std::string(json_text);
+  return json_parse_form(json_text);
 }
 
 std::string reply_script(const Answer& answer, CallbackId ok, CallbackId err) {

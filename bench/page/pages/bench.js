@@ -261,6 +261,62 @@
       (call) => sequential(call, config.seq));
     await measure("message: get_version, " + config.conc + " concurrent", "ms/call", smallMessage,
       (call) => concurrent(call, config.conc));
+
+    // ---- large texts on the message transport, against the bare message echo of the same
+    // text: replies (a JSON array, and raw bytes written as their array of numbers) and
+    // payloads (the same JSON array, and raw bytes), in milliseconds per transfer.
+    const bigPending = new Map();
+    window.__benchRawBig = (id, value) => {
+      const resolve = bigPending.get(id);
+      bigPending.delete(id);
+      resolve(value);
+    };
+    const rawBig = (big, n) => new Promise((resolve) => {
+      const id = nextId++;
+      bigPending.set(id, resolve);
+      window.webkit.messageHandlers.benchraw.postMessage(JSON.stringify({ big, id, n }));
+    });
+    let sunk = null;
+    window.__benchRawSunk = (length) => sunk(length);
+    const rawSink = (text) => new Promise((resolve) => {
+      sunk = resolve;
+      window.webkit.messageHandlers.benchsink.postMessage(text);
+    });
+    const timed = async (call) => {
+      const t0 = performance.now();
+      await call();
+      return performance.now() - t0;
+    };
+    for (const mib of config.message_sizes || []) {
+      const n = mib * 1024 * 1024;
+      const jsonValue = await internals.invoke("bench_json", { n });
+      const bytes = new Uint8Array(n);
+      for (let i = 0; i < n; i++) bytes[i] = i & 255;
+      await check("json reply", JSON.stringify(await rawBig("json", n)), JSON.stringify(jsonValue));
+      const byteReply = await internals.invoke("bench_bytes", { n });
+      await check("bytes reply", byteReply.length, n);
+      await check("raw bytes reply", (await rawBig("bytes", n)).length, n);
+      await check("json sink", await internals.invoke("bench_sink", jsonValue), jsonValue.length);
+      await check("bytes sink", await internals.invoke("bench_sink", bytes), n);
+      await measure("message: " + mib + " MiB JSON array command -> page", "ms/transfer", {
+        program: () => internals.invoke("bench_json", { n }),
+        baseline: () => rawBig("json", n),
+      }, timed, config.big_rounds);
+      await measure("message: " + mib + " MiB raw bytes command -> page", "ms/transfer", {
+        program: () => internals.invoke("bench_bytes", { n }),
+        baseline: () => rawBig("bytes", n),
+      }, timed, config.big_rounds);
+      // The page's own work to write the text is part of both: the transport writes the message
+      // from the value, the baseline writes the same value's text.
+      await measure("message: " + mib + " MiB JSON array page -> command", "ms/transfer", {
+        program: () => internals.invoke("bench_sink", jsonValue),
+        baseline: () => rawSink(JSON.stringify(jsonValue)),
+      }, timed, config.big_rounds);
+      await measure("message: " + mib + " MiB raw bytes page -> command", "ms/transfer", {
+        program: () => internals.invoke("bench_sink", bytes),
+        baseline: () => rawSink(JSON.stringify(Array.from(bytes))),
+      }, timed, config.big_rounds);
+    }
   } catch (e) {
     await fail(e && e.stack ? e.stack : e);
   }

@@ -15,6 +15,7 @@
   const create = Object.create;
   const keys = Object.keys;
   const HeadersClass = window.Headers;
+  const callJoin = Function.prototype.call.bind(Uint8Array.prototype.join);
   const keyJson = JSON.stringify(__ORVEL_INVOKE_KEY__);
   const ownHeaders = ['content-type', 'orvel-callback', 'orvel-error', 'orvel-invoke-key'];
   let schemeFailed = false;
@@ -65,21 +66,26 @@
       );
   }
 
+  // Byte data as the text of its array of numbers, written at once rather than value by value
+  // through the serialiser's replacer (which would leave every number as it is anyway).
+  function byteArrayText(bytes) {
+    return '[' + callJoin(bytes, ',') + ']';
+  }
+
   function sendByMessage(message) {
     let payload = message.payload;
-    if (payload instanceof ArrayBuffer) payload = Array.from(new Uint8Array(payload));
+    let bytes = null;
+    if (payload instanceof ArrayBuffer) bytes = new Uint8Array(payload);
     else if (ArrayBuffer.isView(payload)) {
-      payload = Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength));
+      bytes = new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
     }
     const options = Object.assign({}, message.options, { customProtocolIpcBlocked: true });
-    const { data } = processIpcMessage({
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options,
-      payload,
-    });
-    post(data.slice(0, -1) + ',"__ORVEL_INVOKE_KEY__":' + keyJson + '}');
+    const head = { cmd: message.cmd, callback: message.callback, error: message.error, options };
+    if (bytes === null) head.payload = payload;
+    const { data } = processIpcMessage(head);
+    // The same text as with the payload in the object: it is the last member before the key.
+    const payloadText = bytes === null ? '' : ',"payload":' + byteArrayText(bytes);
+    post(data.slice(0, -1) + payloadText + ',"__ORVEL_INVOKE_KEY__":' + keyJson + '}');
   }
 
   function send(message) {

@@ -16,9 +16,9 @@ namespace orvel {
 // The number of bytes of the form for `json_text`, without the freezing reviver.
 std::size_t json_parse_form_size(std::string_view json_text);
 
-// Writes the form for `json_text` at `out`, which must have room for json_parse_form_size
-// bytes; returns the end of what was written.
-char* write_json_parse_form(char* out, std::string_view json_text);
+// Appends the form for `json_text` to `out`; reserve json_parse_form_size bytes first to
+// write it without a reallocation.
+void append_json_parse_form(std::string& out, std::string_view json_text);
 
 // "JSON.parse('" + the escaped text + "')"; with `freeze`, the reviver
 // ",(_,v)=>Object.freeze(v)" goes before the closing parenthesis.

@@ -271,6 +271,12 @@ const cases = {
     assert.strictEqual(fetched.length, 1);
     const again = JSON.parse(posted[1]);
     assert.deepStrictEqual(again.payload, [2, 1]);
+    assert.ok(posted[1].endsWith('"options":{"customProtocolIpcBlocked":true},"payload":[2,1],"__ORVEL_INVOKE_KEY__":' + JSON.stringify(KEY) + '}'), posted[1]);
+    // An empty buffer and a view into part of one.
+    I().invoke('x', new ArrayBuffer(0));
+    assert.deepStrictEqual(JSON.parse(posted[2]).payload, []);
+    I().invoke('x', new Uint8Array([9, 8, 7, 6]).subarray(1, 3));
+    assert.deepStrictEqual(JSON.parse(posted[3]).payload, [8, 7]);
     assert.deepStrictEqual(again.options, { customProtocolIpcBlocked: true });
     I().runCallback(again.error, 'refused');
     await assert.rejects(second, (e) => e === 'refused');
