@@ -293,7 +293,7 @@ def main():
     if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
         config["sizes"] = []
         config["message_sizes"] = []
-    for r in page_suite([host], config, 400):
+    for r in page_suite([host], config, 900):
         if r["kind"] == "info":
             for what, us in r["costs"].items():
                 row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
