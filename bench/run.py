@@ -28,6 +28,7 @@ import ssl
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
@@ -198,6 +199,40 @@ def page_suite(argv, config, timeout):
     return [r for r in COLLECTED if r.get("kind") in ("result", "info")]
 
 
+def file_suite(argv, mib, rounds, timeout):
+    """read_file and write_file of `mib` MiB from the page. Returns (results, idle_kib,
+    peak_kib): the process's resident memory when the page is ready, and its peak."""
+    with tempfile.TemporaryDirectory(prefix="orvel-bench-fs-") as folder:
+        chunk = bytes(range(256)) * 4096
+        with open(os.path.join(folder, "in.bin"), "wb") as f:
+            for _ in range(mib):
+                f.write(chunk)
+        MODE.clear()
+        MODE.update({"mode": "fs", "dir": folder, "mib": mib, "rounds": rounds})
+        drain()
+        COLLECTED.clear()
+        proc = start(argv)
+        try:
+            wait_report("idle", time.time() + 60, proc)
+            idle = resident_kib(proc.pid)
+            wait_report("done", time.time() + timeout, proc)
+            peak = peak_kib(proc.pid)
+        finally:
+            stop(proc)
+    return [r for r in COLLECTED if r.get("kind") == "result"], idle, peak
+
+
+def resident_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def google_benchmark(path, filt=None, reps=5, min_time=0.05):
     argv = [path, "--benchmark_format=json", "--benchmark_repetitions=%d" % reps,
             "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%g" % min_time]
@@ -316,7 +351,19 @@ def main():
                     row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
                         round_ratios(s[variant], s["baseline"]))
 
-    # 3. Google Benchmark programs
+    # 3. large files through the file-system plugin
+    mib = 256
+    print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
+    results, idle, peak = file_suite([host], mib, 3 if args.quick else 5, 600)
+    for r in results:
+        p, b = med(r["samples"]["program"]), med(r["samples"]["baseline"])
+        row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
+            p / b >= 0.85)
+    above = (peak - idle) / 1024
+    row("memory: peak RSS above idle over the %d MiB file measures" % mib, "%.0f MiB" % above,
+        "%d MiB file" % mib, "", "≤ %d MiB" % (mib + 64), above <= mib + 64)
+
+    # 4. Google Benchmark programs
     reps = 3 if args.quick else 5
     percall = os.path.join(build, "bench", "percall", "bench_percall")
     if os.path.exists(percall):

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxBytes = 64u << 20;
+constexpr std::size_t kMaxBytes = 256u << 20;  // the file benchmarks' 256 MiB
 
 // The process's launch key, handed to the benchmark page (GET benchraw://localhost/key) so that
 // it can send the bridge's wire forms without `invoke`. Only this benchmark program does that.

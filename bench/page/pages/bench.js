@@ -16,6 +16,7 @@
   const report = (record) =>
     fetch("/report", { method: "POST", body: JSON.stringify(record) });
   const config = await (await fetch("/mode")).json();
+  if (config.mode === "fs") return fileSuite(config, report);
   if (config.mode !== "bridge") return;
 
   const internals = window.__ORVEL_INTERNALS__;
@@ -322,3 +323,49 @@
   }
   await report({ kind: "done" });
 })();
+
+// {"mode": "fs", "dir", "mib", "rounds"}: read_file and write_file of `mib` MiB through the
+// scheme transport against the raw scheme echo of as many bytes. run.py wrote DIR/in.bin; the
+// page reports {"kind": "idle"} before the first transfer, so that run.py can read the
+// process's memory at rest, then one result per measure and {"kind": "done"}.
+async function fileSuite(config, report) {
+  const internals = window.__ORVEL_INTERNALS__;
+  const n = config.mib << 20;
+  const fs = (cmd, args, options) => internals.invoke("plugin:fs|" + cmd, args, options);
+  try {
+    for (let i = 0; i < 250 && !internals.ipc; i++) await new Promise((r) => setTimeout(r, 20));
+    await report({ kind: "idle" });
+    await new Promise((r) => setTimeout(r, 500));
+    const body = new Uint8Array(n);
+    for (let i = 0; i < n; i += 4096) body[i] = i & 255;
+    const read = {
+      program: () => fs("read_file", { path: config.dir + "/in.bin" }),
+      baseline: () => fetch("benchraw://localhost/bytes/" + n, { method: "POST", body: "{}" }).then((r) => r.arrayBuffer()),
+    };
+    const write = {
+      program: () => fs("write_file", body, { headers: { path: encodeURIComponent(config.dir + "/out.bin") } }),
+      baseline: () => fetch("benchraw://localhost/sink", { method: "POST", body }).then((r) => r.text()),
+    };
+    const got = await read.program();
+    if (got.byteLength !== n) throw new Error("read_file gave " + got.byteLength + " bytes");
+    if ((await read.baseline()).byteLength !== n) throw new Error("raw bytes: wrong length");
+    async function measure(name, variants) {
+      const samples = { program: [], baseline: [] };
+      for (let round = 0; round < config.rounds; round++) {
+        const order = round % 2 ? ["baseline", "program"] : ["program", "baseline"];
+        for (const v of order) {
+          const t0 = performance.now();
+          await variants[v]();
+          samples[v].push(config.mib / ((performance.now() - t0) / 1000));
+        }
+      }
+      await report({ kind: "result", name, unit: "MiB/s", samples });
+    }
+    await measure("scheme: read_file of " + config.mib + " MiB", read);
+    await measure("scheme: write_file of " + config.mib + " MiB", write);
+  } catch (e) {
+    await report({ kind: "error", text: String(e && e.message ? e.message : e) });
+    return;
+  }
+  await report({ kind: "done" });
+}
