@@ -1,0 +1,94 @@
+#include "shell/plugins/dialog/file_options.h"
+
+#include "shell/support/base/utf8.h"
+
+namespace orvel::dialog {
+
+namespace {
+
+// The member as T, nothing when absent or null; the error names what was expected.
+template <class T>
+Expected<std::optional<T>> member(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::optional<T>{};
+  auto value = ArgTraits<T>::from(*it);
+  if (!value) return unexpected(std::move(value).error());
+  return std::optional<T>{std::move(*value)};
+}
+
+// Sets target from the member when present.
+template <class T>
+Status<> read_into(const Json& object, const char* name, T& target) {
+  auto v = member<T>(object, name);
+  if (!v) return unexpected(std::move(v).error());
+  if (*v) target = std::move(**v);
+  return Ok{};
+}
+template <class T>
+Status<> read_into(const Json& object, const char* name, std::optional<T>& target) {
+  auto v = member<T>(object, name);
+  if (!v) return unexpected(std::move(v).error());
+  if (*v) target = std::move(**v);
+  return Ok{};
+}
+
+Expected<platform::FileFilter> read_filter(const Json& v) {
+  if (!v.is_object()) return unexpected(json_type_error(v, "struct DialogFilter"));
+  platform::FileFilter filter;
+  auto it = v.find("name");
+  if (it == v.end()) return unexpected(std::string("missing field `name`"));
+  auto name = ArgTraits<std::string>::from(*it);
+  if (!name) return unexpected(std::move(name).error());
+  filter.name = std::move(*name);
+  it = v.find("extensions");
+  if (it == v.end()) return unexpected(std::string("missing field `extensions`"));
+  auto extensions = ArgTraits<std::vector<std::string>>::from(*it);
+  if (!extensions) return unexpected(std::move(extensions).error());
+  filter.extensions = std::move(*extensions);
+  return filter;
+}
+
+}  // namespace
+
+Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool save) {
+  if (!options.is_object()) {
+    return unexpected(
+        json_type_error(options, save ? "struct SaveDialogOptions" : "struct OpenDialogOptions"));
+  }
+  FileDialogOptions out;
+  out.spec.save = save;
+  const std::pair<const char*, bool*> flags[] = {
+      {"multiple", &out.spec.multiple},
+      {"directory", &out.spec.directory},
+      {"recursive", &out.recursive},
+  };
+  if (auto st = read_into(options, "title", out.spec.title); !st) return unexpected(st.error());
+  if (auto st = read_into(options, "defaultPath", out.spec.default_path); !st) {
+    return unexpected(st.error());
+  }
+  if (auto st = read_into(options, "canCreateDirectories", out.spec.can_create_directories); !st) {
+    return unexpected(st.error());
+  }
+  for (const auto& [name, target] : flags) {
+    if (save) break;  // an open dialog's members only
+    if (auto st = read_into(options, name, *target); !st) return unexpected(st.error());
+  }
+  if (auto it = options.find("filters"); it != options.end() && !it->is_null()) {
+    if (!it->is_array()) return unexpected(json_type_error(*it, "a sequence"));
+    for (const auto& f : *it) {
+      auto filter = read_filter(f);
+      if (!filter) return unexpected(std::move(filter).error());
+      out.spec.filters.push_back(std::move(*filter));
+    }
+  }
+  return out;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!decode_utf8(text, i)) return false;
+  }
+  return true;
+}
+
+}  // namespace orvel::dialog

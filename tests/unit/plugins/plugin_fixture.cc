@@ -1,0 +1,106 @@
+#include "tests/unit/plugins/plugin_fixture.h"
+
+#include <thread>
+
+#include "context/access/access_tables.h"
+#include "shell/access/authority.h"
+
+namespace orvel::test {
+
+void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
+  AppContext context;
+  context.identity.name = "沃恩剪映小助手";
+  context.settings.plugins = std::move(settings);
+  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  shell_ = std::make_shared<Shell>(platform_, std::move(context),
+                                   LaunchKey::from_text("0123456789abcdefghij"), CommandList{});
+  plugin_name_ = plugin->name;
+  if (plugin->initialize) {
+    auto started = plugin->initialize(*shell_);
+    ASSERT_TRUE(started) << started.error();
+  }
+  shell_->add_plugin(std::move(plugin));
+  shell_->start();
+  platform::WindowSpec window;
+  window.label = "main";
+  window_ = platform_.create_window(window).value();
+  platform::WebViewSpec view;
+  view.label = "main";
+  view_ = platform_.create_webview(window_, view).value();
+  shell_->add_window({window_, "main"});
+  shell_->add_webview({view_, "main", "main", window_});
+}
+
+void PluginTest::start(const std::string& command, Json args) {
+  const Plugin* plugin = shell_->find_plugin(plugin_name_);
+  ASSERT_NE(plugin, nullptr);
+  const CommandSpec* spec = find_command(plugin->commands, command);
+  ASSERT_NE(spec, nullptr) << command;
+  pending_ = std::make_shared<Pending>();
+  CallerView caller{view_, "main", "main"};
+  auto responder = [pending = pending_](const CallerView&, std::string_view, Answer answer,
+                                        CallbackId, CallbackId) {
+    std::lock_guard guard(pending->lock);
+    auto& out = pending->answer;
+    if (auto* json = std::get_if<ResolvedJson>(&answer)) {
+      out = PageAnswer{true, Json::parse(json->text)};
+    } else if (auto* rejected = std::get_if<Rejected>(&answer)) {
+      out = PageAnswer{false, rejected->value};
+    } else {
+      out = PageAnswer{true, Json(std::get<ResolvedBytes>(answer).bytes)};
+    }
+  };
+  CommandCall call;
+  call.command = command;
+  call.body = std::move(args);
+  call.view = caller;
+  call.authority = shell_->shared_authority();
+  {
+    auto lock = call.authority->lock();
+    auto rules = call.authority->match_rules("plugin:" + plugin_name_ + "|" + command, "main",
+                                             "main", CallerOrigin::local());
+    ASSERT_TRUE(rules.has_value()) << "not granted: " << command;
+    call.rules = *rules;
+  }
+  CommandReply reply(caller, command, 1, 2, responder);
+  auto context =
+      std::make_shared<CommandContext>(CommandContext{std::move(call), std::move(reply), shell_});
+  run_command(*spec, std::move(context));
+}
+
+bool PluginTest::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (platform_.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::optional<PageAnswer> PluginTest::answer() {
+  auto pending = pending_;
+  auto answered = [&] {
+    std::lock_guard guard(pending->lock);
+    return pending->answer.has_value();
+  };
+  if (!pump_until(answered)) return std::nullopt;
+  std::lock_guard guard(pending->lock);
+  return pending->answer;
+}
+
+bool PluginTest::answered() {
+  std::lock_guard guard(pending_->lock);
+  return pending_->answer.has_value();
+}
+
+PageAnswer PluginTest::call(const std::string& command, Json args) {
+  start(command, std::move(args));
+  auto got = answer();
+  if (!got) {
+    ADD_FAILURE() << command << " was not answered";
+    return {};
+  }
+  return *got;
+}
+
+}  // namespace orvel::test
