@@ -14,9 +14,10 @@
 # 6. prints "N passed, M failed" and exits non-zero on any failure.
 #
 # Shell case files are sourced in a subshell with: WIN (the window's X id), PID, PORT, WORK,
-# HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), SCRATCH (the folder
-# the page's config names "scratch"; the program runs with HOME=WORK/home, TMPDIR=WORK/tmp, the
-# working folder WORK/cwd and the mask 022), and the helpers
+# HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), LAUNCH_LOG (one line per
+# program started: its name and arguments, tab-separated), SCRATCH (the folder the page's
+# config names "scratch"; the program runs with HOME=WORK/home, TMPDIR=WORK/tmp, the working
+# folder WORK/cwd and the mask 022), and the helpers
 # pass NAME [DETAIL], fail NAME [DETAIL], check NAME COMMAND...
 set -uo pipefail
 
@@ -53,12 +54,14 @@ WORK="$(mktemp -d /tmp/orvel-e2e.XXXXXX)"
 RESULTS="$WORK/results.jsonl"
 STDERR_LOG="$WORK/program.stderr"
 OPEN_LOG="$WORK/open.log"
+LAUNCH_LOG="$WORK/launch.log"
 SCRATCH="$WORK/scratch"
 PORT="$port"
 HERE="$here"
 : >"$RESULTS"
 [ -n "${ORVEL_E2E_KEEP:-}" ] && echo "work folder: $WORK"
 : >"$OPEN_LOG"
+: >"$LAUNCH_LOG"
 passed=0
 failed=0
 server_pid=""
@@ -86,8 +89,12 @@ check() {
 }
 
 mkdir -p "$WORK/scratch"
+# A small tree for the dialog cases to pick.
+mkdir -p "$WORK/scratch/.picked/sub"
+printf 'top' >"$WORK/scratch/.picked/top.txt"
+printf 'deep' >"$WORK/scratch/.picked/sub/deep.txt"
 python3 "$here/server.py" --port "$port" --cert "$cert" --key "$key" --results "$RESULTS" \
-  --scratch "$WORK/scratch" >"$WORK/server.log" 2>&1 &
+  --scratch "$WORK/scratch" --launch-log "$LAUNCH_LOG" >"$WORK/server.log" 2>&1 &
 server_pid=$!
 server_up=0
 for _ in $(seq 1 100); do
@@ -101,13 +108,19 @@ if [ "$server_up" -ne 1 ] || ! kill -0 "$server_pid" 2>/dev/null; then
   exit 1
 fi
 
-# The system opener, replaced: records its arguments.
+# The system opener and the programs a page may name, replaced by recorders: each start is a
+# line of LAUNCH_LOG (name and arguments, tab-separated); xdg-open also writes one line per
+# argument to OPEN_LOG.
 mkdir -p "$WORK/bin"
-cat >"$WORK/bin/xdg-open" <<EOF
+for name in xdg-open firefox google-chrome chromium gio gnome-open kde-open wslview; do
+  cat >"$WORK/bin/$name" <<EOF
 #!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
+{ printf '%s' "$name"; for a in "\$@"; do printf '\t%s' "\$a"; done; printf '\n'; } >>"$LAUNCH_LOG"
+[ "$name" = xdg-open ] && for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
+exit 0
 EOF
-chmod +x "$WORK/bin/xdg-open"
+  chmod +x "$WORK/bin/$name"
+done
 
 # A home, a temporary folder and a working folder of the run's own, under a known file-mode mask,
 # so the page's file-system cases write nowhere else and see predictable modes.

@@ -21,6 +21,17 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
                                    xdotool (found by its title); 204 when xdotool succeeded
   GET  /hold?name=X&size=N           N bytes, the second half only once /release?name=X came
   GET  /release?name=X              lets every held answer of that name finish
+  POST /x/keys                    JSON {"title", "keys": [...], "text"}: like a user, in a thread
+                                   of its own: waits (at most 10 s) for a visible window of that
+                                   exact title, focuses it, types text (if any) and presses the
+                                   keys (xdotool names), again while the window stays; 202 at once
+  GET  /x/clipboard?target=T       what another X client reads from the clipboard as type T
+                                   (xclip); 404 when it gets nothing
+  POST /x/clipboard?target=T       another X client (xclip) takes the clipboard with the body as
+                                   type T
+  GET  /x/launches                 the programs the program started (the recorders in place of
+                                   xdg-open, firefox, gio, ...): one line per start, the program's
+                                   name and its arguments separated by tabs
   GET  /length?cl=V&cl=W&send=N&reset=1
                                    one Content-Length field per cl, exactly as given, N bytes,
                                    then the connection is closed (with reset=1, a TCP reset)
@@ -45,6 +56,7 @@ Answers are not cached and carry Access-Control-Allow-Origin "*".
 import argparse
 import json
 import os
+import re
 import socket
 import ssl
 import struct
@@ -59,7 +71,7 @@ LOCK = threading.Lock()
 HELD = {}  # name -> events of the /hold answers waiting for /release
 
 
-def make_handler(pages, results, config):
+def make_handler(pages, results, config, launch_log=None):
     class Handler(SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -160,6 +172,12 @@ def make_handler(pages, results, config):
                 names = sorted(n for n in os.listdir(folder) if n.endswith(".js")) \
                     if os.path.isdir(folder) else []
                 return self.reply(200, json.dumps(names).encode())
+            if path == "/x/clipboard":
+                return self.clipboard_read()
+            if path == "/x/launches":
+                data = open(launch_log, "rb").read() if launch_log and os.path.exists(launch_log) \
+                    else b""
+                return self.reply(200, data, "text/plain; charset=utf-8")
             if path.startswith("/status/"):
                 return self.reply(int(path[len("/status/"):]), b"", "text/plain")
             if path == "/length":
@@ -226,6 +244,10 @@ def make_handler(pages, results, config):
                 return self.reply(204)
             if self.path == "/resize_window":
                 return self.resize_window(body)
+            if self.path == "/x/keys":
+                return self.press_keys(body)
+            if self.path.split("?", 1)[0] == "/x/clipboard":
+                return self.clipboard_write(body)
             return self.reply(404, b"", "text/plain")
 
         def resize_window(self, body):
@@ -240,7 +262,57 @@ def make_handler(pages, results, config):
             return self.reply(204 if done.returncode == 0 else 500, b"" if done.returncode == 0
                               else done.stderr, "text/plain")
 
+        def target(self):
+            query = urllib.parse.parse_qs(self.path.partition("?")[2])
+            return query.get("target", ["UTF8_STRING"])[0]
+
+        def clipboard_read(self):
+            done = subprocess.run(["xclip", "-selection", "clipboard", "-t", self.target(), "-o"],
+                                  capture_output=True, timeout=10, check=False)
+            if done.returncode != 0:
+                return self.reply(404, done.stderr, "text/plain")
+            return self.reply(200, done.stdout, "application/octet-stream")
+
+        def clipboard_write(self, body):
+            # xclip stays in the background, serving the selection until another owner takes it.
+            done = subprocess.run(["xclip", "-selection", "clipboard", "-t", self.target(), "-i"],
+                                  input=body, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=10, check=False)
+            return self.reply(204 if done.returncode == 0 else 500)
+
+        def press_keys(self, body):
+            try:
+                what = json.loads(body)
+                title, keys, text = str(what["title"]), list(what.get("keys", [])), what.get("text")
+            except (ValueError, KeyError, TypeError) as e:
+                return self.reply(400, str(e).encode(), "text/plain")
+            threading.Thread(target=press_in_window, args=(title, keys, text), daemon=True).start()
+            return self.reply(202)
+
     return Handler
+
+
+def press_in_window(title, keys, text):
+    """Types text and presses keys in the visible window of that title, like a user; keys alone
+    again while the window stays (a key can arrive before the window takes input)."""
+    pattern = "^" + re.escape(title) + "$"
+    find = ["xdotool", "search", "--onlyvisible", "--name", pattern]
+    deadline = time.time() + 10
+    while subprocess.run(find, capture_output=True, check=False).returncode != 0:
+        if time.time() > deadline:
+            return
+        time.sleep(0.1)
+    for _ in range(1 if text else 10):
+        command = find + ["windowfocus", "--sync"]
+        if text:
+            command += ["type", "--delay", "20", text]
+        if keys:
+            command += ["key", "--clearmodifiers"] + keys
+        if subprocess.run(command, capture_output=True, timeout=30, check=False).returncode != 0:
+            return
+        time.sleep(0.5)
+        if subprocess.run(find, capture_output=True, check=False).returncode != 0:
+            return
 
 
 def serve(port, handler, context):
@@ -263,6 +335,7 @@ def main():
     ap.add_argument("--results", required=True)
     ap.add_argument("--pages", default=os.path.join(here, "pages"))
     ap.add_argument("--scratch", default="")
+    ap.add_argument("--launch-log", default="")
     args = ap.parse_args()
     remote_port = args.remote_port or args.port + 1
 
@@ -273,7 +346,8 @@ def main():
         "remote_origin": "https://localhost:%d" % remote_port,
         "scratch": os.path.abspath(args.scratch) if args.scratch else "",
     }
-    handler = make_handler(os.path.abspath(args.pages), os.path.abspath(args.results), config)
+    handler = make_handler(os.path.abspath(args.pages), os.path.abspath(args.results), config,
+                           os.path.abspath(args.launch_log) if args.launch_log else None)
     serve(args.port, handler, context)
     serve(remote_port, handler, context)
     plain = serve(0, handler, None)

@@ -51,6 +51,27 @@
       }
     },
     sleep(ms) { return new Promise((r) => setTimeout(r, ms)); },
+    // Like a user, through the test server: types text (if any) and presses keys (xdotool
+    // names) in the visible window of that exact title, once it shows (at most 10 s).
+    async pressKeys(title, keys, text) {
+      const r = await fetch("/x/keys", { method: "POST", body: JSON.stringify({ title, keys, text }) });
+      if (r.status !== 202) throw new Error("/x/keys: " + r.status);
+    },
+    // Another X client on the clipboard (xclip): what it reads as `target` (null when nothing),
+    // and taking the clipboard with bytes of that type.
+    async clipboardRead(target) {
+      const r = await fetch("/x/clipboard?target=" + encodeURIComponent(target));
+      return r.status === 200 ? new Uint8Array(await r.arrayBuffer()) : null;
+    },
+    async clipboardWrite(target, bytes) {
+      const r = await fetch("/x/clipboard?target=" + encodeURIComponent(target), { method: "POST", body: bytes });
+      if (r.status !== 204) throw new Error("/x/clipboard: " + r.status);
+    },
+    // The programs the program started so far: [[name, arg...], ...].
+    async launches() {
+      const text = await (await fetch("/x/launches")).text();
+      return text.split("\n").filter((l) => l !== "").map((l) => l.split("\t"));
+    },
     withTimeout,
     report,
     config: null,

@@ -139,9 +139,11 @@
       const answer = window.confirm("proceed?");
       e2e.assert(answer instanceof Promise, "confirm returned " + typeof answer);
       // Declined, refused or answered; or a native dialog is up and waits for the user.
+      // A native dialog titled with the application's name is up: the user dismisses it.
       const got = await Promise.race([outcome(answer), e2e.sleep(1000).then(() => "pending")]);
-      e2e.assert(got === "pending" || ("resolved" in got ? typeof got.resolved === "boolean"
-        : /confirm/.test(String(got.rejected))), "confirm: " + JSON.stringify(got));
+      e2e.eq(got, "pending", "answered before the user chose");
+      await e2e.pressKeys("沃恩剪映小助手", ["Escape"]);
+      e2e.eq(await outcome(answer), { resolved: false }, "dismissed");
     });
     e2e.eq(watched.calls, 1, "calls");
   });
