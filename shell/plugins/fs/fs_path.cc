@@ -17,14 +17,6 @@ bool has_parent_component(std::string_view path) {
   return false;
 }
 
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!decode_utf8(text, i)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Expected<std::string> FsPath::to_path() const {

@@ -78,14 +78,6 @@ CommandResult read_text_file_lines_next(CommandContext& c) {
   return reply;
 }
 
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!decode_utf8(text, i)) return false;
-  }
-  return true;
-}
-
 // Task thread. The entries in the system's order, members in the order name, isDirectory,
 // isFile, isSymlink (so the reply is written here, not through the sorted JSON value).
 CommandResult read_dir(CommandContext& c, const FsState& state) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::http_plugin {
@@ -23,16 +24,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 bool is_ip(std::string_view host) {
   std::string h(host);
@@ -185,7 +176,7 @@ std::optional<std::int64_t> parse_cookie_date(std::string_view text) {
       continue;
     }
     if (!month && token.size() >= 3) {
-      std::string m = lower(token.substr(0, 3));
+      std::string m = ascii_lowercase(token.substr(0, 3));
       auto it = std::find(kMonths.begin(), kMonths.end(), m);
       if (it != kMonths.end()) {
         month = static_cast<unsigned>(it - kMonths.begin()) + 1;
@@ -273,7 +264,7 @@ std::optional<SetCookie> parse_set_cookie(std::string_view text) {
     std::string_view av = rest.substr(0, next);
     rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
     std::size_t aeq = av.find('=');
-    std::string key = lower(trim(av.substr(0, aeq)));
+    std::string key = ascii_lowercase(trim(av.substr(0, aeq)));
     std::string_view val = aeq == std::string_view::npos ? "" : trim(av.substr(aeq + 1));
     if (key == "httponly") {
       c.http_only = true;
@@ -282,18 +273,18 @@ std::optional<SetCookie> parse_set_cookie(std::string_view text) {
     } else if (key == "partitioned") {
       c.partitioned = true;
     } else if (key == "samesite") {
-      if (iequals(val, "strict"))
+      if (ascii_iequals(val, "strict"))
         c.same_site = "Strict";
-      else if (iequals(val, "lax"))
+      else if (ascii_iequals(val, "lax"))
         c.same_site = "Lax";
-      else if (iequals(val, "none"))
+      else if (ascii_iequals(val, "none"))
         c.same_site = "None";
     } else if (key == "path") {
       c.path = std::string(val);
     } else if (key == "domain") {
       std::string_view d = val;
       while (!d.empty() && d.front() == '.') d.remove_prefix(1);
-      c.domain = lower(d);
+      c.domain = ascii_lowercase(d);
     } else if (key == "max-age") {
       if (auto n = parse_integer(val)) c.max_age = *n;
     } else if (key == "expires") {
@@ -480,7 +471,7 @@ bool CookieJar::load_file_text(std::string_view text) {
         c.domain_kind = CookieDomain::Suffix;
       else
         return false;
-      c.domain = lower(domain->begin().value().get<std::string>());
+      c.domain = ascii_lowercase(domain->begin().value().get<std::string>());
     } else if (*domain == "NotPresent") {
       c.domain_kind = CookieDomain::NotPresent;
     } else if (*domain == "Empty") {

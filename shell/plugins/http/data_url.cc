@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::http_plugin {
@@ -15,14 +16,6 @@ std::string_view trim(std::string_view s, bool (*space)(char)) {
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
 }
 
 bool token_char(char c) {
@@ -111,7 +104,7 @@ Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) 
                     semi == std::string_view::npos ? std::string_view::npos : semi - slash - 1),
            http_space);
   if (!all_token(type) || !all_token(subtype)) return unexpected(DataUrlError::Malformed);
-  std::string out = lower(type) + "/" + lower(subtype);
+  std::string out = ascii_lowercase(type) + "/" + ascii_lowercase(subtype);
 
   std::vector<std::pair<std::string, std::string>> params;
   std::size_t pos = semi;
@@ -120,7 +113,7 @@ Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) 
     while (pos < s.size() && http_space(s[pos])) ++pos;
     std::size_t name_end = pos;
     while (name_end < s.size() && s[name_end] != ';' && s[name_end] != '=') ++name_end;
-    std::string name = lower(s.substr(pos, name_end - pos));
+    std::string name = ascii_lowercase(s.substr(pos, name_end - pos));
     pos = name_end;
     if (pos < s.size() && s[pos] == ';') continue;
     if (pos >= s.size()) break;
@@ -184,7 +177,7 @@ Expected<DataUrl, DataUrlError> process_data_url(std::string_view href) {
   if (std::size_t hash = input.find('#'); hash != std::string_view::npos) {
     input = input.substr(0, hash);
   }
-  if (input.size() < 5 || lower(input.substr(0, 5)) != "data:") {
+  if (input.size() < 5 || ascii_lowercase(input.substr(0, 5)) != "data:") {
     return unexpected(DataUrlError::Malformed);
   }
   input.remove_prefix(5);
@@ -196,7 +189,7 @@ Expected<DataUrl, DataUrlError> process_data_url(std::string_view href) {
   DataUrl out;
   bool base64 = false;
   // ";base64" at the end, with spaces allowed between ';' and the word.
-  if (mime.size() >= 6 && lower(mime.substr(mime.size() - 6)) == "base64") {
+  if (mime.size() >= 6 && ascii_lowercase(mime.substr(mime.size() - 6)) == "base64") {
     std::size_t i = mime.size() - 6;
     while (i > 0 && mime[i - 1] == ' ') --i;
     if (i > 0 && mime[i - 1] == ';') {

@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/support/base/ascii.h"
+
 namespace orvel::http_plugin {
 namespace {
 
 bool token_char(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 std::string field_error(std::string_view field, std::string_view detail) {
@@ -154,7 +148,7 @@ Expected<std::vector<http::Header>> build_header_list(
     if (raw_name.empty() || !std::all_of(raw_name.begin(), raw_name.end(), token_char)) {
       return unexpected(std::string("invalid HTTP header name"));
     }
-    std::string name = lower(raw_name);
+    std::string name = ascii_lowercase(raw_name);
     if (forbidden_header(name)) continue;
     for (char c : value) {
       auto b = static_cast<unsigned char>(c);

@@ -1,5 +1,6 @@
 #include "shell/support/urlpattern/canonicalize.h"
 
+#include "shell/support/base/ascii.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::urlpattern {
@@ -82,7 +83,7 @@ Canon canonicalize_ipv6_hostname(std::string_view value) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex && c != '[' && c != ']' && c != ':')
       return unexpected(rejected("IPv6 hostname", value));
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out += ascii_lower(c);
   }
   return out;
 }
