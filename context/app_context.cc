@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "context/access/access_tables.h"
 #include "context/assets.h"
 #include "context/context_error.h"
 #include "context/icon.h"
-#include "context/access/access_tables.h"
 
-namespace orvel_app {
+namespace orvel::program {
 namespace {
 
 using namespace orvel;
@@ -86,4 +86,4 @@ AppContext build_app_context() {
   return context;
 }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

@@ -5,7 +5,7 @@
 
 #include "shell/core/settings.h"
 
-namespace orvel_app {
+namespace orvel::program {
 
 // Builds the constant context. Takes no input, reads no file, environment or clock. A
 // malformed compiled-in value throws ContextError, which the context thread reports as fatal.
@@ -16,4 +16,4 @@ orvel::AppContext build_app_context();
 extern const std::string_view kFrontendHost;
 extern const std::string_view kFrontendTestCertificate;
 
-}  // namespace orvel_app
+}  // namespace orvel::program

@@ -1,6 +1,6 @@
 #include "context/assets.h"
 
-namespace orvel_app {
+namespace orvel::program {
 namespace {
 
 class EmptyAssets final : public orvel::AssetTable {
@@ -19,4 +19,4 @@ std::shared_ptr<const orvel::AssetTable> empty_asset_table() {
   return std::make_shared<const EmptyAssets>();
 }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

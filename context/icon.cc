@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace orvel_app {
+namespace orvel::program {
 namespace {
 
 constexpr std::uint32_t kSize = 32;
@@ -38,4 +38,4 @@ constexpr auto kPixels = draw();
 
 orvel::IconImage default_window_icon() { return {kPixels, kSize, kSize}; }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

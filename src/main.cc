@@ -1,3 +1,3 @@
 #include "src/lib/app.h"
 
-int main() { orvel_app::run(); }
+int main() { orvel::program::run(); }

@@ -57,7 +57,7 @@ int child(const std::string& url, const std::string& path) {
       {1, "main", "main"}, "download_file", 1, 2,
       [&done](const orvel::CallerView&, std::string_view, orvel::Answer a, orvel::CallbackId,
               orvel::CallbackId) { done.set_value(std::move(a)); });
-  const orvel::CommandList commands = orvel_app::command_dispatch();
+  const orvel::CommandList commands = orvel::program::command_dispatch();
   const orvel::CommandSpec* spec = orvel::find_command(commands, "download_file");
   if (spec == nullptr) return 1;
   orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(

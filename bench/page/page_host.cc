@@ -123,7 +123,7 @@ orvel::CommandList bench_commands() {
          return orvel::Deferred{};
        }},
   };
-  for (auto& spec : orvel_app::command_dispatch()) list.push_back(std::move(spec));
+  for (auto& spec : orvel::program::command_dispatch()) list.push_back(std::move(spec));
   return list;
 }
 
@@ -279,11 +279,11 @@ void on_platform_scheme(std::shared_ptr<orvel::platform::SchemeRequest> request)
 int main() {
   orvel::set_thread_name("main");
   payload();
-  orvel::ShellBuilder builder = orvel_app::program_builder();
+  orvel::ShellBuilder builder = orvel::program::program_builder();
   builder.set_command_handler(bench_commands());
   g_launch_key = builder.launch_key().text();
-  auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,
-                                                  std::source_location::current());
+  auto context = orvel::program::run_on_context_thread(orvel::program::build_app_context,
+                                                       std::source_location::current());
   if (!context) return 101;
 
   auto platform = orvel::platform::create_system_platform();

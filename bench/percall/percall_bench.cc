@@ -29,7 +29,7 @@ struct Bench {
     context.settings.frontend.releaseAddress = Url::parse(kFrontend).value();
     context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
     shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
-                                    orvel_app::command_dispatch());
+                                    orvel::program::command_dispatch());
     shell->add_plugin(make_plugin(
         "fs",
         {{"read_file", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(); }}}));

@@ -4,7 +4,7 @@
 #include "shell/app/builder.h"
 #include "shell/core/command_list.h"
 
-namespace orvel_app {
+namespace orvel::program {
 
 // The start-up sequence. Returns when the event loop has stopped normally; every start-up
 // failure ends the process with exit code 101. Main thread.
@@ -19,4 +19,4 @@ orvel::ShellBuilder program_builder();
 // thread) and download_file (a blocking task). Holds no state.
 orvel::CommandList command_dispatch();
 
-}  // namespace orvel_app
+}  // namespace orvel::program

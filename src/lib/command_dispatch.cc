@@ -1,7 +1,7 @@
 #include "src/lib/app.h"
 #include "src/lib/download_file.h"
 
-namespace orvel_app {
+namespace orvel::program {
 
 orvel::CommandList command_dispatch() {
   using orvel::CommandContext;
@@ -13,8 +13,8 @@ orvel::CommandList command_dispatch() {
        [](CommandContext&) -> CommandResult { return orvel::Json("1.0.0"); }},
       // The whole task is blocking I/O: it runs on the runtime's blocking threads.
       {"download_file", RunMode::Blocking,
-       [](CommandContext& c) -> CommandResult { return app::download_file(c.args()); }},
+       [](CommandContext& c) -> CommandResult { return orvel::program::download_file(c.args()); }},
   };
 }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

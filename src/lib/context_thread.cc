@@ -8,7 +8,7 @@
 
 #include "shell/core/fatal.h"
 
-namespace orvel_app {
+namespace orvel::program {
 namespace {
 
 struct ContextJob {
@@ -51,4 +51,4 @@ std::optional<orvel::AppContext> run_on_context_thread(
   return std::move(job.context);
 }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

@@ -8,7 +8,7 @@
 
 #include "shell/core/settings.h"
 
-namespace orvel_app {
+namespace orvel::program {
 
 inline constexpr const char* kContextThreadName = "generated orvel context creation";
 inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;  // 8,388,608 bytes
@@ -20,4 +20,4 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;  // 8,388,60
 std::optional<orvel::AppContext> run_on_context_thread(
     const std::function<orvel::AppContext()>& build, std::source_location where);
 
-}  // namespace orvel_app
+}  // namespace orvel::program

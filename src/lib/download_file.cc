@@ -7,7 +7,7 @@
 #include "shell/support/http/status.h"
 #include "src/lib/write_whole_file.h"
 
-namespace app {
+namespace orvel::program {
 namespace {
 
 orvel::CommandResult reject(std::string text) {
@@ -59,4 +59,4 @@ orvel::CommandResult download_file(const orvel::ArgReader& args) {
   return fetch_and_store(*url, *path);
 }
 
-}  // namespace app
+}  // namespace orvel::program

@@ -4,11 +4,11 @@
 
 #include "shell/core/command_list.h"
 
-namespace app {
+namespace orvel::program {
 
 // The whole task, from reading the arguments to the outcome delivered to the page: null on
 // success, else one rejection text. Blocks the calling thread on the network and the disk for
 // as long as the download takes; run it on a thread that may block.
 orvel::CommandResult download_file(const orvel::ArgReader& args);
 
-}  // namespace app
+}  // namespace orvel::program

@@ -12,7 +12,7 @@
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
 
-namespace orvel_app {
+namespace orvel::program {
 
 orvel::ShellBuilder program_builder() {
   auto builder = orvel::ShellBuilder::create();
@@ -44,4 +44,4 @@ void run() {
   if (!result) orvel::panic("error while running orvel application: " + result.error().debug);
 }
 
-}  // namespace orvel_app
+}  // namespace orvel::program

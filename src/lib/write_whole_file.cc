@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace app {
+namespace orvel::program {
 namespace {
 
 // The largest count one write() is asked for: two less than 2^31.
@@ -55,4 +55,4 @@ orvel::Status<std::string> write_whole_file(const std::string& path,
   return orvel::Ok{};
 }
 
-}  // namespace app
+}  // namespace orvel::program

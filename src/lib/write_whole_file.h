@@ -7,7 +7,7 @@
 
 #include "shell/support/base/expected.h"
 
-namespace app {
+namespace orvel::program {
 
 // Opens `path` for writing (created with mode 0666 before the umask, or truncated), writes
 // every byte in as few calls as the system allows, and closes it. No temporary file: a
@@ -20,4 +20,4 @@ orvel::Status<std::string> write_whole_file(const std::string& path,
 // The system's description of an error number and " (os error N)".
 std::string os_error_text(int error_number);
 
-}  // namespace app
+}  // namespace orvel::program

@@ -12,7 +12,7 @@ namespace {
 // parts (the channel part last).
 std::vector<std::string> registry_names() {
   std::vector<std::string> names;
-  const ShellBuilder builder = orvel_app::program_builder();
+  const ShellBuilder builder = orvel::program::program_builder();
   for (const auto& p : builder.plugins()) names.push_back(p->name);
   for (const auto& p : create_shell_parts()) names.push_back(p->name);
   return names;

@@ -9,7 +9,7 @@
 #include "src/lib/app.h"
 #include "tests/unit/http/support/test_server.h"
 
-namespace app {
+namespace orvel::program {
 namespace {
 
 using orvel::Json;
@@ -242,7 +242,7 @@ std::future<Captured> dispatch(orvel::CommandCall call) {
                 orvel::CallbackId ok, orvel::CallbackId err) {
         promise->set_value({std::string(command), std::move(answer), ok, err});
       });
-  static const orvel::CommandList commands = orvel_app::command_dispatch();
+  static const orvel::CommandList commands = orvel::program::command_dispatch();
   const orvel::CommandSpec* spec = orvel::find_command(commands, "download_file");
   EXPECT_NE(spec, nullptr);
   EXPECT_EQ(spec->mode, orvel::RunMode::Blocking);
@@ -272,4 +272,4 @@ TEST_F(DownloadFile, ThroughTheCommandHandlerResolvesNullOrRejectsWithText) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace orvel::program

@@ -5,7 +5,7 @@
 
 #include "tests/unit/http/support/test_server.h"
 
-namespace app {
+namespace orvel::program {
 namespace {
 
 using orvel::testing::TempDir;
@@ -58,4 +58,4 @@ TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace orvel::program

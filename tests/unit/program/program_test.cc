@@ -8,7 +8,7 @@
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
 
-namespace orvel_app {
+namespace orvel::program {
 namespace {
 
 using orvel::Answer;
@@ -181,4 +181,4 @@ TEST(ContextThread, APanicLeavesNoContextAndAReport) {
 }
 
 }  // namespace
-}  // namespace orvel_app
+}  // namespace orvel::program

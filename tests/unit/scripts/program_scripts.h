@@ -12,7 +12,7 @@ namespace orvel::scripts {
 
 inline std::vector<std::string_view> program_page_scripts() {
   std::vector<std::string_view> bodies;
-  const ShellBuilder builder = orvel_app::program_builder();
+  const ShellBuilder builder = orvel::program::program_builder();
   for (const auto& p : builder.plugins()) bodies.push_back(p->page_script);
   for (const auto& p : create_shell_parts()) bodies.push_back(p->page_script);
   return bodies;
