@@ -7,17 +7,17 @@
 namespace orvel {
 
 struct CallerOrigin {
-  enum class Kind { kLocal, kRemote };
+  enum class Kind { Local, Remote };
 
-  Kind kind = Kind::kLocal;
+  Kind kind = Kind::Local;
   // Remote only: the caller's URL text, which remote rule patterns are tested against.
   std::string url;
 
   static CallerOrigin local() { return {}; }
   static CallerOrigin remote(std::string caller_url) {
-    return {Kind::kRemote, std::move(caller_url)};
+    return {Kind::Remote, std::move(caller_url)};
   }
-  bool is_local() const { return kind == Kind::kLocal; }
+  bool is_local() const { return kind == Kind::Local; }
 };
 
 }  // namespace orvel

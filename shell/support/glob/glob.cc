@@ -42,7 +42,7 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
   // runs; only when it is valid UTF-8, so that code point boundaries agree.
   bool prefix_open = true, prefix_valid = true;
   auto push = [&](Op op, std::uint32_t arg = 0) {
-    if (op != Op::kChar && prefix_open) {
+    if (op != Op::Char && prefix_open) {
       prefix_open = false;
       if (prefix_valid) {
         g.prefix_steps_ = static_cast<std::uint32_t>(g.steps_.size());
@@ -53,7 +53,7 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
   };
   auto push_char = [&](std::uint32_t cp, std::string_view bytes) {
     if (cp >= kInvalidBase && prefix_open) prefix_valid = false;
-    push(Op::kChar, cp);
+    push(Op::Char, cp);
     literal.append(bytes);
   };
 
@@ -68,22 +68,22 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
         if (i + 2 < n && pattern[i + 2] != '/') return unexpected(GlobError{i, kRecursiveMsg});
         only_literal = false;
         if (i + 2 == n) {
-          push(Op::kStarAll);  // "dir/**" or "**": everything below
+          push(Op::StarAll);  // "dir/**" or "**": everything below
           i += 2;
         } else {
-          push(Op::kSplit, 3);  // "**/": nothing, or any run ending in "/"
-          push(Op::kStarAll);
-          push(Op::kChar, '/');
+          push(Op::Split, 3);  // "**/": nothing, or any run ending in "/"
+          push(Op::StarAll);
+          push(Op::Char, '/');
           i += 3;
         }
       } else {
         only_literal = false;
-        push(Op::kStar);
+        push(Op::Star);
         ++i;
       }
     } else if (c == '?') {
       only_literal = false;
-      push(Op::kAny);
+      push(Op::Any);
       ++i;
     } else if (c == '[') {
       const std::size_t open = i++;
@@ -117,7 +117,7 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
         g.ranges_.pop_back();
       } else {
         only_literal = false;
-        push(Op::kSet, static_cast<std::uint32_t>(g.sets_.size()));
+        push(Op::Set, static_cast<std::uint32_t>(g.sets_.size()));
         g.sets_.push_back(set);
       }
     } else {
@@ -132,9 +132,9 @@ Expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
   const std::size_t p0 = g.prefix_steps_;
   const auto& st = g.steps_;
   g.tail_matches_all_ =
-      (st.size() == p0 + 1 && st[p0].op == Op::kStarAll) ||
-      (st.size() == p0 + 4 && st[p0].op == Op::kSplit && st[p0 + 1].op == Op::kStarAll &&
-       st[p0 + 2].op == Op::kChar && st[p0 + 2].arg == '/' && st[p0 + 3].op == Op::kStar);
+      (st.size() == p0 + 1 && st[p0].op == Op::StarAll) ||
+      (st.size() == p0 + 4 && st[p0].op == Op::Split && st[p0 + 1].op == Op::StarAll &&
+       st[p0 + 2].op == Op::Char && st[p0 + 2].arg == '/' && st[p0 + 3].op == Op::Star);
   if (only_literal) {
     g.literal_ = true;
     g.pattern_literal_ = std::move(literal);
@@ -197,9 +197,9 @@ bool Glob::run(std::string_view text, const GlobOptions& opts) const {
           set[t / 64] |= bit;
           if (t / 64 == w) bits |= bit;
         };
-        if (st.op == Op::kStar || st.op == Op::kStarAll) {
+        if (st.op == Op::Star || st.op == Op::StarAll) {
           add(s + 1);
-        } else if (st.op == Op::kSplit) {
+        } else if (st.op == Op::Split) {
           add(s + 1);
           add(s + st.arg);
         }
@@ -246,24 +246,24 @@ bool Glob::run(std::string_view text, const GlobOptions& opts) const {
         std::size_t to = s + 1;
         bool ok = false;
         switch (st.op) {
-          case Op::kChar:
+          case Op::Char:
             ok = fold ? ascii_lower(c) == ascii_lower(st.arg) : c == st.arg;
             break;
-          case Op::kAny:
+          case Op::Any:
             ok = wild_ok;
             break;
-          case Op::kSet:
+          case Op::Set:
             ok = wild_ok && set_contains(sets_[st.arg], c, fold);
             break;
-          case Op::kStar:
+          case Op::Star:
             ok = opts.require_literal_separator ? wild_ok : !dot_blocked;
             to = s;
             break;
-          case Op::kStarAll:
+          case Op::StarAll:
             ok = !dot_blocked;
             to = s;
             break;
-          case Op::kSplit:
+          case Op::Split:
             break;
         }
         if (ok) {

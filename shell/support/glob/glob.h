@@ -51,10 +51,10 @@ class Glob {
   static constexpr std::size_t kMaxSteps = 8191;
 
  private:
-  enum class Op : std::uint8_t { kChar, kAny, kSet, kStar, kStarAll, kSplit };
+  enum class Op : std::uint8_t { Char, Any, Set, Star, StarAll, Split };
   struct Step {
     Op op;
-    std::uint32_t arg;  // kChar: code point; kSet: set index; kSplit: forward jump
+    std::uint32_t arg;  // Char: code point; Set: set index; Split: forward jump
   };
   struct Range {
     std::uint32_t lo, hi;

@@ -21,10 +21,10 @@ bool matches_special_scheme(const UrlPattern::Component& protocol);
 // Splits a constructor string into component pattern strings.
 Expected<UrlPatternInit, std::string> parse_constructor_string(std::string_view input);
 
-// kPattern: the members are pattern strings (only the base URL's values are
-// escaped); kUrl: the members are URL values and are canonicalised, and unset
+// Pattern: the members are pattern strings (only the base URL's values are
+// escaped); Url: the members are URL values and are canonicalised, and unset
 // components become "".
-enum class InitType : std::uint8_t { kPattern, kUrl };
+enum class InitType : std::uint8_t { Pattern, Url };
 Expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, InitType type);
 
 }  // namespace orvel::urlpattern

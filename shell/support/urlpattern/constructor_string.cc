@@ -11,17 +11,17 @@ namespace orvel::urlpattern {
 namespace {
 
 enum class State : std::uint8_t {
-  kInit,
-  kProtocol,
-  kAuthority,
-  kUsername,
-  kPassword,
-  kHostname,
-  kPort,
-  kPathname,
-  kSearch,
-  kHash,
-  kDone,
+  Init,
+  Protocol,
+  Authority,
+  Username,
+  Password,
+  Hostname,
+  Port,
+  Pathname,
+  Search,
+  Hash,
+  Done,
 };
 
 class ConstructorStringParser {
@@ -32,113 +32,113 @@ class ConstructorStringParser {
   Expected<UrlPatternInit, std::string> run() {
     while (index_ < tokens_.size()) {
       increment_ = 1;
-      if (tokens_[index_].type == TokenType::kEnd) {
-        if (state_ == State::kInit) {
+      if (tokens_[index_].type == TokenType::End) {
+        if (state_ == State::Init) {
           rewind();
           if (is_hash_prefix()) {
-            change_state(State::kHash, 1);
+            change_state(State::Hash, 1);
           } else if (is_search_prefix()) {
-            change_state(State::kSearch, 1);
+            change_state(State::Search, 1);
           } else {
-            change_state(State::kPathname, 0);
+            change_state(State::Pathname, 0);
           }
           index_ += increment_;
           continue;
         }
-        if (state_ == State::kAuthority) {
-          rewind_and_set(State::kHostname);
+        if (state_ == State::Authority) {
+          rewind_and_set(State::Hostname);
           index_ += increment_;
           continue;
         }
-        change_state(State::kDone, 0);
+        change_state(State::Done, 0);
         break;
       }
       if (group_depth_ > 0) {
-        if (tokens_[index_].type == TokenType::kClose) {
+        if (tokens_[index_].type == TokenType::Close) {
           --group_depth_;
         } else {
           index_ += increment_;
           continue;
         }
       }
-      if (tokens_[index_].type == TokenType::kOpen) {
+      if (tokens_[index_].type == TokenType::Open) {
         ++group_depth_;
         index_ += increment_;
         continue;
       }
       switch (state_) {
-        case State::kInit:
-          if (is_char(index_, ":")) rewind_and_set(State::kProtocol);
+        case State::Init:
+          if (is_char(index_, ":")) rewind_and_set(State::Protocol);
           break;
-        case State::kProtocol:
+        case State::Protocol:
           if (is_char(index_, ":")) {
             auto special = protocol_matches_special_scheme();
             if (!special) return unexpected(std::move(special.error()));
             special_scheme_ = *special;
-            State next = State::kPathname;
+            State next = State::Pathname;
             std::size_t skip = 1;
             if (is_char(index_ + 1, "/") && is_char(index_ + 2, "/")) {
-              next = State::kAuthority;
+              next = State::Authority;
               skip = 3;
             } else if (special_scheme_) {
-              next = State::kAuthority;
+              next = State::Authority;
             }
             change_state(next, skip);
           }
           break;
-        case State::kAuthority:
+        case State::Authority:
           if (is_char(index_, "@")) {
-            rewind_and_set(State::kUsername);
+            rewind_and_set(State::Username);
           } else if (is_char(index_, "/") || is_search_prefix() || is_char(index_, "#")) {
-            rewind_and_set(State::kHostname);
+            rewind_and_set(State::Hostname);
           }
           break;
-        case State::kUsername:
+        case State::Username:
           if (is_char(index_, ":")) {
-            change_state(State::kPassword, 1);
+            change_state(State::Password, 1);
           } else if (is_char(index_, "@")) {
-            change_state(State::kHostname, 1);
+            change_state(State::Hostname, 1);
           }
           break;
-        case State::kPassword:
-          if (is_char(index_, "@")) change_state(State::kHostname, 1);
+        case State::Password:
+          if (is_char(index_, "@")) change_state(State::Hostname, 1);
           break;
-        case State::kHostname:
+        case State::Hostname:
           if (is_char(index_, "[")) {
             ++bracket_depth_;
           } else if (is_char(index_, "]")) {
             if (bracket_depth_ > 0) --bracket_depth_;
           } else if (is_char(index_, ":") && bracket_depth_ == 0) {
-            change_state(State::kPort, 1);
+            change_state(State::Port, 1);
           } else if (is_char(index_, "/")) {
-            change_state(State::kPathname, 0);
+            change_state(State::Pathname, 0);
           } else if (is_search_prefix()) {
-            change_state(State::kSearch, 1);
+            change_state(State::Search, 1);
           } else if (is_char(index_, "#")) {
-            change_state(State::kHash, 1);
+            change_state(State::Hash, 1);
           }
           break;
-        case State::kPort:
+        case State::Port:
           if (is_char(index_, "/")) {
-            change_state(State::kPathname, 0);
+            change_state(State::Pathname, 0);
           } else if (is_search_prefix()) {
-            change_state(State::kSearch, 1);
+            change_state(State::Search, 1);
           } else if (is_char(index_, "#")) {
-            change_state(State::kHash, 1);
+            change_state(State::Hash, 1);
           }
           break;
-        case State::kPathname:
+        case State::Pathname:
           if (is_search_prefix()) {
-            change_state(State::kSearch, 1);
+            change_state(State::Search, 1);
           } else if (is_char(index_, "#")) {
-            change_state(State::kHash, 1);
+            change_state(State::Hash, 1);
           }
           break;
-        case State::kSearch:
-          if (is_char(index_, "#")) change_state(State::kHash, 1);
+        case State::Search:
+          if (is_char(index_, "#")) change_state(State::Hash, 1);
           break;
-        case State::kHash:
-        case State::kDone:
+        case State::Hash:
+        case State::Done:
           break;
       }
       index_ += increment_;
@@ -156,8 +156,8 @@ class ConstructorStringParser {
   bool is_char(std::size_t i, std::string_view value) const {
     const Token& t = safe_token(i);
     if (t.value != value) return false;
-    return t.type == TokenType::kChar || t.type == TokenType::kEscapedChar ||
-           t.type == TokenType::kInvalidChar;
+    return t.type == TokenType::Char || t.type == TokenType::EscapedChar ||
+           t.type == TokenType::InvalidChar;
   }
 
   bool is_search_prefix() const {
@@ -165,8 +165,8 @@ class ConstructorStringParser {
     if (safe_token(index_).value != "?") return false;
     if (index_ == 0) return true;
     const TokenType prev = safe_token(index_ - 1).type;
-    return prev != TokenType::kName && prev != TokenType::kRegexp && prev != TokenType::kClose &&
-           prev != TokenType::kAsterisk;
+    return prev != TokenType::Name && prev != TokenType::Regexp && prev != TokenType::Close &&
+           prev != TokenType::Asterisk;
   }
   bool is_hash_prefix() const { return is_char(index_, "#"); }
 
@@ -187,21 +187,21 @@ class ConstructorStringParser {
 
   std::optional<std::string>* field(State s) {
     switch (s) {
-      case State::kProtocol:
+      case State::Protocol:
         return &result_.protocol;
-      case State::kUsername:
+      case State::Username:
         return &result_.username;
-      case State::kPassword:
+      case State::Password:
         return &result_.password;
-      case State::kHostname:
+      case State::Hostname:
         return &result_.hostname;
-      case State::kPort:
+      case State::Port:
         return &result_.port;
-      case State::kPathname:
+      case State::Pathname:
         return &result_.pathname;
-      case State::kSearch:
+      case State::Search:
         return &result_.search;
-      case State::kHash:
+      case State::Hash:
         return &result_.hash;
       default:
         return nullptr;
@@ -210,20 +210,20 @@ class ConstructorStringParser {
 
   void change_state(State next, std::size_t skip) {
     if (auto* f = field(state_)) *f = component_string();
-    if (state_ != State::kInit && next != State::kDone) {
-      const bool before_host = state_ == State::kProtocol || state_ == State::kAuthority ||
-                               state_ == State::kUsername || state_ == State::kPassword;
-      const bool up_to_port = before_host || state_ == State::kHostname || state_ == State::kPort;
+    if (state_ != State::Init && next != State::Done) {
+      const bool before_host = state_ == State::Protocol || state_ == State::Authority ||
+                               state_ == State::Username || state_ == State::Password;
+      const bool up_to_port = before_host || state_ == State::Hostname || state_ == State::Port;
       if (before_host &&
-          (next == State::kPort || next == State::kPathname || next == State::kSearch ||
-           next == State::kHash) &&
+          (next == State::Port || next == State::Pathname || next == State::Search ||
+           next == State::Hash) &&
           !result_.hostname) {
         result_.hostname = "";
       }
-      if (up_to_port && (next == State::kSearch || next == State::kHash) && !result_.pathname) {
+      if (up_to_port && (next == State::Search || next == State::Hash) && !result_.pathname) {
         result_.pathname = special_scheme_ ? "/" : "";
       }
-      if ((up_to_port || state_ == State::kPathname) && next == State::kHash && !result_.search) {
+      if ((up_to_port || state_ == State::Pathname) && next == State::Hash && !result_.search) {
         result_.search = "";
       }
     }
@@ -251,13 +251,13 @@ class ConstructorStringParser {
   std::size_t group_depth_ = 0;
   std::size_t bracket_depth_ = 0;
   bool special_scheme_ = false;
-  State state_ = State::kInit;
+  State state_ = State::Init;
 };
 
 }  // namespace
 
 Expected<UrlPatternInit, std::string> parse_constructor_string(std::string_view input) {
-  auto tokens = tokenize(input, TokenizePolicy::kLenient);
+  auto tokens = tokenize(input, TokenizePolicy::Lenient);
   if (!tokens) return unexpected(std::move(tokens.error()));
   return ConstructorStringParser(input, std::move(*tokens)).run();
 }

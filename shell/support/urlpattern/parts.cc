@@ -11,13 +11,13 @@ constexpr std::string_view kFullWildcard = ".*";
 
 std::string_view modifier_string(Modifier m) {
   switch (m) {
-    case Modifier::kOptional:
+    case Modifier::Optional:
       return "?";
-    case Modifier::kZeroOrMore:
+    case Modifier::ZeroOrMore:
       return "*";
-    case Modifier::kOneOrMore:
+    case Modifier::OneOrMore:
       return "+";
-    case Modifier::kNone:
+    case Modifier::None:
       break;
   }
   return "";
@@ -34,8 +34,8 @@ class PatternParser {
 
   Expected<std::vector<Part>, std::string> run() {
     while (index_ < tokens_.size()) {
-      const Token* char_token = try_consume(TokenType::kChar);
-      const Token* name_token = try_consume(TokenType::kName);
+      const Token* char_token = try_consume(TokenType::Char);
+      const Token* name_token = try_consume(TokenType::Name);
       const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
       if (name_token != nullptr || regexp_or_wildcard != nullptr) {
         std::string prefix;
@@ -52,17 +52,17 @@ class PatternParser {
         continue;
       }
       const Token* fixed = char_token;
-      if (fixed == nullptr) fixed = try_consume(TokenType::kEscapedChar);
+      if (fixed == nullptr) fixed = try_consume(TokenType::EscapedChar);
       if (fixed != nullptr) {
         pending_ += fixed->value;
         continue;
       }
-      if (try_consume(TokenType::kOpen) != nullptr) {
+      if (try_consume(TokenType::Open) != nullptr) {
         std::string prefix = consume_text();
-        name_token = try_consume(TokenType::kName);
+        name_token = try_consume(TokenType::Name);
         regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
         std::string suffix = consume_text();
-        if (try_consume(TokenType::kClose) == nullptr) return unexpected(expected_text("}"));
+        if (try_consume(TokenType::Close) == nullptr) return unexpected(expected_text("}"));
         const Token* modifier = try_consume_modifier();
         if (auto st = add_part(prefix, name_token, regexp_or_wildcard, suffix, modifier); !st) {
           return unexpected(std::move(st.error()));
@@ -70,7 +70,7 @@ class PatternParser {
         continue;
       }
       if (auto st = flush_pending(); !st) return unexpected(std::move(st.error()));
-      if (try_consume(TokenType::kEnd) == nullptr) return unexpected(expected_text("end"));
+      if (try_consume(TokenType::End) == nullptr) return unexpected(expected_text("end"));
     }
     return std::move(parts_);
   }
@@ -86,19 +86,19 @@ class PatternParser {
     return &tokens_[index_++];
   }
   const Token* try_consume_modifier() {
-    const Token* t = try_consume(TokenType::kOtherModifier);
-    return t != nullptr ? t : try_consume(TokenType::kAsterisk);
+    const Token* t = try_consume(TokenType::OtherModifier);
+    return t != nullptr ? t : try_consume(TokenType::Asterisk);
   }
   const Token* try_consume_regexp_or_wildcard(const Token* name_token) {
-    const Token* t = try_consume(TokenType::kRegexp);
-    if (name_token == nullptr && t == nullptr) t = try_consume(TokenType::kAsterisk);
+    const Token* t = try_consume(TokenType::Regexp);
+    if (name_token == nullptr && t == nullptr) t = try_consume(TokenType::Asterisk);
     return t;
   }
   std::string consume_text() {
     std::string out;
     for (;;) {
-      const Token* t = try_consume(TokenType::kChar);
-      if (t == nullptr) t = try_consume(TokenType::kEscapedChar);
+      const Token* t = try_consume(TokenType::Char);
+      if (t == nullptr) t = try_consume(TokenType::EscapedChar);
       if (t == nullptr) break;
       out += t->value;
     }
@@ -110,23 +110,23 @@ class PatternParser {
     auto encoded = encode_(pending_);
     if (!encoded) return unexpected(std::move(encoded.error()));
     pending_.clear();
-    parts_.push_back({PartType::kFixedText, std::move(*encoded), Modifier::kNone, {}, {}, {}});
+    parts_.push_back({PartType::FixedText, std::move(*encoded), Modifier::None, {}, {}, {}});
     return Ok{};
   }
 
   Status<> add_part(const std::string& prefix, const Token* name_token, const Token* regexp_token,
                     const std::string& suffix, const Token* modifier_token) {
-    Modifier modifier = Modifier::kNone;
+    Modifier modifier = Modifier::None;
     if (modifier_token != nullptr) {
       if (modifier_token->value == "?") {
-        modifier = Modifier::kOptional;
+        modifier = Modifier::Optional;
       } else if (modifier_token->value == "*") {
-        modifier = Modifier::kZeroOrMore;
+        modifier = Modifier::ZeroOrMore;
       } else {
-        modifier = Modifier::kOneOrMore;
+        modifier = Modifier::OneOrMore;
       }
     }
-    if (name_token == nullptr && regexp_token == nullptr && modifier == Modifier::kNone) {
+    if (name_token == nullptr && regexp_token == nullptr && modifier == Modifier::None) {
       pending_ += prefix;
       return Ok{};
     }
@@ -135,23 +135,23 @@ class PatternParser {
       if (prefix.empty()) return Ok{};
       auto encoded = encode_(prefix);
       if (!encoded) return unexpected(std::move(encoded.error()));
-      parts_.push_back({PartType::kFixedText, std::move(*encoded), modifier, {}, {}, {}});
+      parts_.push_back({PartType::FixedText, std::move(*encoded), modifier, {}, {}, {}});
       return Ok{};
     }
     std::string regexp_value;
     if (regexp_token == nullptr) {
       regexp_value = segment_wildcard_;
-    } else if (regexp_token->type == TokenType::kAsterisk) {
+    } else if (regexp_token->type == TokenType::Asterisk) {
       regexp_value = kFullWildcard;
     } else {
       regexp_value = regexp_token->value;
     }
-    PartType type = PartType::kRegexp;
+    PartType type = PartType::Regexp;
     if (regexp_value == segment_wildcard_) {
-      type = PartType::kSegmentWildcard;
+      type = PartType::SegmentWildcard;
       regexp_value.clear();
     } else if (regexp_value == kFullWildcard) {
-      type = PartType::kFullWildcard;
+      type = PartType::FullWildcard;
       regexp_value.clear();
     }
     std::string name;
@@ -224,7 +224,7 @@ std::string segment_wildcard_regexp(const PatternOptions& options) {
 Expected<std::vector<Part>, std::string> parse_pattern_string(std::string_view input,
                                                               const PatternOptions& options,
                                                               const EncodingCallback& encode) {
-  auto tokens = tokenize(input, TokenizePolicy::kStrict);
+  auto tokens = tokenize(input, TokenizePolicy::Strict);
   if (!tokens) return unexpected(std::move(tokens.error()));
   return PatternParser(std::move(*tokens), options, encode).run();
 }
@@ -236,8 +236,8 @@ GeneratedRegex generate_regex(const std::vector<Part>& parts, const PatternOptio
   const std::string segment = segment_wildcard_regexp(options);
   for (const Part& part : parts) {
     const std::string_view mod = modifier_string(part.modifier);
-    if (part.type == PartType::kFixedText) {
-      if (part.modifier == Modifier::kNone) {
+    if (part.type == PartType::FixedText) {
+      if (part.modifier == Modifier::None) {
         r += escape_regexp_string(part.value);
       } else {
         r += "(?:" + escape_regexp_string(part.value) + ")";
@@ -247,12 +247,12 @@ GeneratedRegex generate_regex(const std::vector<Part>& parts, const PatternOptio
     }
     out.names.push_back(part.name);
     std::string value = part.value;
-    if (part.type == PartType::kSegmentWildcard) {
+    if (part.type == PartType::SegmentWildcard) {
       value = segment;
-    } else if (part.type == PartType::kFullWildcard) {
+    } else if (part.type == PartType::FullWildcard) {
       value = kFullWildcard;
     }
-    const bool single = part.modifier == Modifier::kNone || part.modifier == Modifier::kOptional;
+    const bool single = part.modifier == Modifier::None || part.modifier == Modifier::Optional;
     if (part.prefix.empty() && part.suffix.empty()) {
       if (single) {
         r += "(" + value + ")";
@@ -273,7 +273,7 @@ GeneratedRegex generate_regex(const std::vector<Part>& parts, const PatternOptio
     }
     r += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" +
          suffix + ")";
-    if (part.modifier == Modifier::kZeroOrMore) r += "?";
+    if (part.modifier == Modifier::ZeroOrMore) r += "?";
   }
   r += "$";
   return out;
@@ -287,8 +287,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     const Part* previous = i > 0 ? &parts[i - 1] : nullptr;
     const Part* next = i + 1 < parts.size() ? &parts[i + 1] : nullptr;
     const std::string_view mod = modifier_string(part.modifier);
-    if (part.type == PartType::kFixedText) {
-      if (part.modifier == Modifier::kNone) {
+    if (part.type == PartType::FixedText) {
+      if (part.modifier == Modifier::None) {
         r += escape_pattern_string(part.value);
       } else {
         r += "{" + escape_pattern_string(part.value) + "}";
@@ -299,10 +299,10 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     const bool custom_name = !starts_with_digit(part.name);
     bool needs_grouping =
         !part.suffix.empty() || (!part.prefix.empty() && part.prefix != options.prefix);
-    if (!needs_grouping && custom_name && part.type == PartType::kSegmentWildcard &&
-        part.modifier == Modifier::kNone && next != nullptr && next->prefix.empty() &&
+    if (!needs_grouping && custom_name && part.type == PartType::SegmentWildcard &&
+        part.modifier == Modifier::None && next != nullptr && next->prefix.empty() &&
         next->suffix.empty()) {
-      if (next->type == PartType::kFixedText) {
+      if (next->type == PartType::FixedText) {
         needs_grouping =
             !next->value.empty() && is_valid_name_code_point(first_code_point(next->value), false);
       } else {
@@ -310,7 +310,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       }
     }
     if (!needs_grouping && part.prefix.empty() && previous != nullptr &&
-        previous->type == PartType::kFixedText && !previous->value.empty() &&
+        previous->type == PartType::FixedText && !previous->value.empty() &&
         !options.prefix.empty() &&
         last_code_point(previous->value) == first_code_point(options.prefix)) {
       needs_grouping = true;
@@ -318,20 +318,20 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     if (needs_grouping) r += "{";
     r += escape_pattern_string(part.prefix);
     if (custom_name) r += ":" + part.name;
-    if (part.type == PartType::kRegexp) {
+    if (part.type == PartType::Regexp) {
       r += "(" + part.value + ")";
-    } else if (part.type == PartType::kSegmentWildcard && !custom_name) {
+    } else if (part.type == PartType::SegmentWildcard && !custom_name) {
       r += "(" + segment + ")";
-    } else if (part.type == PartType::kFullWildcard) {
+    } else if (part.type == PartType::FullWildcard) {
       if (!custom_name &&
-          (previous == nullptr || previous->type == PartType::kFixedText ||
-           previous->modifier != Modifier::kNone || needs_grouping || !part.prefix.empty())) {
+          (previous == nullptr || previous->type == PartType::FixedText ||
+           previous->modifier != Modifier::None || needs_grouping || !part.prefix.empty())) {
         r += "*";
       } else {
         r += "(" + std::string(kFullWildcard) + ")";
       }
     }
-    if (part.type == PartType::kSegmentWildcard && custom_name && !part.suffix.empty() &&
+    if (part.type == PartType::SegmentWildcard && custom_name && !part.suffix.empty() &&
         is_valid_name_code_point(first_code_point(part.suffix), false)) {
       r += "\\";
     }

@@ -12,13 +12,13 @@
 
 namespace orvel::urlpattern {
 
-enum class PartType : std::uint8_t { kFixedText, kRegexp, kSegmentWildcard, kFullWildcard };
-enum class Modifier : std::uint8_t { kNone, kOptional, kZeroOrMore, kOneOrMore };
+enum class PartType : std::uint8_t { FixedText, Regexp, SegmentWildcard, FullWildcard };
+enum class Modifier : std::uint8_t { None, Optional, ZeroOrMore, OneOrMore };
 
 struct Part {
   PartType type;
-  std::string value;  // fixed text, or the regexp of a kRegexp part
-  Modifier modifier = Modifier::kNone;
+  std::string value;  // fixed text, or the regexp of a Regexp part
+  Modifier modifier = Modifier::None;
   std::string name;
   std::string prefix;
   std::string suffix;

@@ -49,25 +49,25 @@ class Tokenizer {
       const std::uint32_t c = next_code_point(input_, next);
       Status<> st = Ok{};
       if (c == '*') {
-        add(TokenType::kAsterisk, next, index_, next - index_);
+        add(TokenType::Asterisk, next, index_, next - index_);
       } else if (c == '+' || c == '?') {
-        add(TokenType::kOtherModifier, next, index_, next - index_);
+        add(TokenType::OtherModifier, next, index_, next - index_);
       } else if (c == '\\') {
         st = escaped(next);
       } else if (c == '{') {
-        add(TokenType::kOpen, next, index_, next - index_);
+        add(TokenType::Open, next, index_, next - index_);
       } else if (c == '}') {
-        add(TokenType::kClose, next, index_, next - index_);
+        add(TokenType::Close, next, index_, next - index_);
       } else if (c == ':') {
         st = name(next);
       } else if (c == '(') {
         st = regexp(next);
       } else {
-        add(TokenType::kChar, next, index_, next - index_);
+        add(TokenType::Char, next, index_, next - index_);
       }
       if (!st) return unexpected(std::move(st.error()));
     }
-    tokens_.push_back({TokenType::kEnd, index_, {}});
+    tokens_.push_back({TokenType::End, index_, {}});
     return std::move(tokens_);
   }
 
@@ -78,10 +78,10 @@ class Tokenizer {
   }
 
   Status<> error(std::size_t next, std::size_t value_pos, const char* what) {
-    if (policy_ == TokenizePolicy::kStrict) {
+    if (policy_ == TokenizePolicy::Strict) {
       return unexpected(std::string(what) + " at position " + std::to_string(value_pos));
     }
-    add(TokenType::kInvalidChar, next, value_pos, next - value_pos);
+    add(TokenType::InvalidChar, next, value_pos, next - value_pos);
     return Ok{};
   }
 
@@ -89,7 +89,7 @@ class Tokenizer {
     if (next >= input_.size()) return error(next, index_, "trailing escape");
     const std::size_t start = next;
     next_code_point(input_, next);
-    add(TokenType::kEscapedChar, next, start, next - start);
+    add(TokenType::EscapedChar, next, start, next - start);
     return Ok{};
   }
 
@@ -103,7 +103,7 @@ class Tokenizer {
       pos = after;
     }
     if (pos <= start) return error(start, index_, "missing group name");
-    add(TokenType::kName, pos, start, pos - start);
+    add(TokenType::Name, pos, start, pos - start);
     return Ok{};
   }
 
@@ -138,7 +138,7 @@ class Tokenizer {
     if (depth != 0) return error(start, index_, "unbalanced regular expression");
     const std::size_t len = pos - start - 1;
     if (len == 0) return error(start, index_, "empty regular expression");
-    add(TokenType::kRegexp, pos, start, len);
+    add(TokenType::Regexp, pos, start, len);
     return Ok{};
   }
 

@@ -13,16 +13,16 @@
 namespace orvel::urlpattern {
 
 enum class TokenType : std::uint8_t {
-  kOpen,           // "{"
-  kClose,          // "}"
-  kRegexp,         // "(...)", value without the parentheses
-  kName,           // ":name", value without the colon
-  kChar,           // any other code point
-  kEscapedChar,    // "\x", value "x"
-  kOtherModifier,  // "?" or "+"
-  kAsterisk,       // "*"
-  kEnd,
-  kInvalidChar,  // only under the lenient policy
+  Open,           // "{"
+  Close,          // "}"
+  Regexp,         // "(...)", value without the parentheses
+  Name,           // ":name", value without the colon
+  Char,           // any other code point
+  EscapedChar,    // "\x", value "x"
+  OtherModifier,  // "?" or "+"
+  Asterisk,       // "*"
+  End,
+  InvalidChar,  // only under the lenient policy
 };
 
 struct Token {
@@ -31,9 +31,9 @@ struct Token {
   std::string_view value;
 };
 
-enum class TokenizePolicy : std::uint8_t { kStrict, kLenient };
+enum class TokenizePolicy : std::uint8_t { Strict, Lenient };
 
-// The token list, always ending with a kEnd token. Values view into `input`.
+// The token list, always ending with an End token. Values view into `input`.
 Expected<std::vector<Token>, std::string> tokenize(std::string_view input, TokenizePolicy policy);
 
 // Decodes the code point at s[i] (invalid bytes decode as themselves) and

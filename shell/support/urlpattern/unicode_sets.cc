@@ -69,7 +69,7 @@ class Translator {
       negated = true;
       ++i_;
     }
-    enum class Op { kUnion, kDifference, kIntersection } op = Op::kUnion;
+    enum class Op { Union, Difference, Intersection } op = Op::Union;
     std::string simple;                 // plain members, in class syntax
     std::vector<std::string> operands;  // one-code-point expressions
     bool nested = false;
@@ -82,11 +82,11 @@ class Translator {
         break;
       }
       if ((c == '-' || c == '&') && i_ + 1 < re_.size() && re_[i_ + 1] == c) {
-        const Op want = c == '-' ? Op::kDifference : Op::kIntersection;
-        if (members != 1 || (op != Op::kUnion && op != want)) {
+        const Op want = c == '-' ? Op::Difference : Op::Intersection;
+        if (members != 1 || (op != Op::Union && op != want)) {
           return refuse("malformed class set operation");
         }
-        if (op == Op::kUnion) {
+        if (op == Op::Union) {
           // The single member so far is the first operand.
           if (!simple.empty()) operands.push_back(as_class(simple));
           simple.clear();
@@ -102,7 +102,7 @@ class Translator {
       if (kSyntax.find(c) != std::string_view::npos) {
         return refuse("unescaped syntax character in a character class");
       }
-      if (op != Op::kUnion && members == 1) return refuse("malformed class set operation");
+      if (op != Op::Union && members == 1) return refuse("malformed class set operation");
       if (c == '[') {
         auto inner = klass(depth + 1);
         if (!inner) return inner;
@@ -151,17 +151,17 @@ class Translator {
         }
         item += "-" + hi;
       }
-      if (op == Op::kUnion) {
+      if (op == Op::Union) {
         simple += item;
       } else {
         operands.push_back(as_class(item));
       }
       ++members;
     }
-    if (op != Op::kUnion && members != 1) return refuse("malformed class set operation");
+    if (op != Op::Union && members != 1) return refuse("malformed class set operation");
 
     std::string expr;
-    if (op == Op::kUnion) {
+    if (op == Op::Union) {
       if (!nested) return std::string(re_.substr(open, i_ - open));  // a plain class, as written
       expr = "(?:";
       bool first = true;
@@ -178,7 +178,7 @@ class Translator {
     } else {
       expr = "(?:";
       for (std::size_t k = 1; k < operands.size(); ++k) {
-        expr += (op == Op::kDifference ? "(?!" : "(?=") + operands[k] + ")";
+        expr += (op == Op::Difference ? "(?!" : "(?=") + operands[k] + ")";
       }
       expr += operands[0] + ")";
     }

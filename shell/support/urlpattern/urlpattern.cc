@@ -12,20 +12,20 @@ namespace {
 constexpr std::string_view kSpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
 
 std::string escape_if_pattern(std::string_view value, InitType type) {
-  return type == InitType::kPattern ? escape_pattern_string(value) : std::string(value);
+  return type == InitType::Pattern ? escape_pattern_string(value) : std::string(value);
 }
 
 bool is_absolute_pathname(std::string_view input, InitType type) {
   if (input.empty()) return false;
   if (input[0] == '/') return true;
-  if (type == InitType::kUrl || input.size() < 2) return false;
+  if (type == InitType::Url || input.size() < 2) return false;
   return (input[0] == '\\' || input[0] == '{') && input[1] == '/';
 }
 
 // Applies `canon` unless the value is a pattern.
 Expected<std::string, std::string> for_init(std::string value, InitType type,
                                             Canon (*canon)(std::string_view)) {
-  if (type == InitType::kPattern) return value;
+  if (type == InitType::Pattern) return value;
   return canon(value);
 }
 
@@ -45,7 +45,7 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
   // the pattern string keeps them as written.
   std::vector<Part> pcre_parts = *parts;
   for (Part& p : pcre_parts) {
-    if (p.type != PartType::kRegexp) continue;
+    if (p.type != PartType::Regexp) continue;
     auto translated = translate_unicode_sets(p.value);
     if (!translated) return unexpected("invalid regular expression: " + translated.error());
     p.value = std::move(*translated);
@@ -58,16 +58,16 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
   c.regex = std::move(*regex);
   c.names = std::move(gen.names);
   if (parts->empty()) {
-    c.shape = UrlPattern::Component::Shape::kEmpty;
-  } else if (parts->size() == 1 && (*parts)[0].type == PartType::kFullWildcard &&
-             (*parts)[0].modifier == Modifier::kNone && (*parts)[0].prefix.empty() &&
+    c.shape = UrlPattern::Component::Shape::Empty;
+  } else if (parts->size() == 1 && (*parts)[0].type == PartType::FullWildcard &&
+             (*parts)[0].modifier == Modifier::None && (*parts)[0].prefix.empty() &&
              (*parts)[0].suffix.empty()) {
-    c.shape = UrlPattern::Component::Shape::kAnything;
+    c.shape = UrlPattern::Component::Shape::Anything;
   }
   for (const Part& p : *parts) {
-    if (p.type == PartType::kFixedText) continue;
-    c.has_regexp_groups |= p.type == PartType::kRegexp;
-    c.empty_is_unset.push_back(p.modifier == Modifier::kOptional && p.prefix.empty() &&
+    if (p.type == PartType::FixedText) continue;
+    c.has_regexp_groups |= p.type == PartType::Regexp;
+    c.empty_is_unset.push_back(p.modifier == Modifier::Optional && p.prefix.empty() &&
                                p.suffix.empty());
   }
   return c;
@@ -82,7 +82,7 @@ bool matches_special_scheme(const UrlPattern::Component& protocol) {
 
 Expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, InitType type) {
   UrlPatternInit r;
-  if (type == InitType::kUrl) {
+  if (type == InitType::Url) {
     r.protocol = r.username = r.password = r.hostname = r.port = r.pathname = r.search = r.hash =
         "";
   }
@@ -95,10 +95,10 @@ Expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, I
                po = init.port.has_value(), u = init.username.has_value(),
                pa = init.pathname.has_value(), s = init.search.has_value();
     if (!p) r.protocol = escape_if_pattern(base->scheme(), type);
-    if (type != InitType::kPattern && !p && !h && !po && !u) {
+    if (type != InitType::Pattern && !p && !h && !po && !u) {
       r.username = escape_if_pattern(base->username(), type);
     }
-    if (type != InitType::kPattern && !p && !h && !po && !u && !init.password) {
+    if (type != InitType::Pattern && !p && !h && !po && !u && !init.password) {
       r.password = escape_if_pattern(base->password(), type);
     }
     if (!p && !h) r.hostname = escape_if_pattern(base->hostname(), type);
@@ -133,7 +133,7 @@ Expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, I
     r.hostname = std::move(*c);
   }
   if (init.port) {
-    if (type == InitType::kPattern) {
+    if (type == InitType::Pattern) {
       r.port = *init.port;
     } else {
       auto c = canonicalize_port(*init.port, r.protocol);
@@ -148,7 +148,7 @@ Expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, I
       const std::size_t slash = base_path.rfind('/');
       if (slash != std::string::npos) path = base_path.substr(0, slash + 1) + path;
     }
-    if (type == InitType::kUrl) {
+    if (type == InitType::Url) {
       const std::string& proto = *r.protocol;
       auto c = (proto.empty() || is_special_scheme(proto)) ? canonicalize_pathname(path)
                                                            : canonicalize_opaque_pathname(path);
@@ -197,7 +197,7 @@ Expected<UrlPattern, std::string> UrlPattern::create(const UrlPatternInit& init,
 
 Expected<UrlPattern, std::string> UrlPattern::build(const UrlPatternInit& init,
                                                     UrlPatternOptions options) {
-  auto processed = process_init(init, InitType::kPattern);
+  auto processed = process_init(init, InitType::Pattern);
   if (!processed) return unexpected(std::move(processed.error()));
   UrlPatternInit& p = *processed;
   for (auto* f : {&p.protocol, &p.username, &p.password, &p.hostname, &p.port, &p.pathname,
@@ -287,7 +287,7 @@ std::optional<std::array<std::string, 8>> url_values(std::string_view input,
 }
 
 std::optional<std::array<std::string, 8>> init_values(const UrlPatternInit& input) {
-  auto p = process_init(input, InitType::kUrl);
+  auto p = process_init(input, InitType::Url);
   if (!p) return std::nullopt;
   return std::array<std::string, 8>{*p->protocol, *p->username, *p->password, *p->hostname,
                                     *p->port,     *p->pathname, *p->search,   *p->hash};
@@ -300,13 +300,13 @@ namespace {
 bool component_matches(const UrlPattern::Component& c, const std::string& value) {
   using Shape = UrlPattern::Component::Shape;
   switch (c.shape) {
-    case Shape::kAnything:
+    case Shape::Anything:
       // ".*" does not cross line terminators; canonical values hold none, but a
       // dictionary input may.
       return value.find_first_of("\r\n") == std::string::npos;
-    case Shape::kEmpty:
+    case Shape::Empty:
       return value.empty();
-    case Shape::kRegex:
+    case Shape::Regex:
       break;
   }
   return c.regex.test(value);

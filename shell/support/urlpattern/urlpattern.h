@@ -94,7 +94,7 @@ class UrlPattern {
     std::vector<bool> empty_is_unset;
     bool has_regexp_groups = false;
     // Shortcuts for the two most common shapes, decided without the regex.
-    enum class Shape : std::uint8_t { kRegex, kAnything, kEmpty } shape = Shape::kRegex;
+    enum class Shape : std::uint8_t { Regex, Anything, Empty } shape = Shape::Regex;
   };
 
  private:

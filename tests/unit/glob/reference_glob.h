@@ -46,7 +46,7 @@ inline std::vector<std::uint32_t> code_points(std::string_view s) {
   return out;
 }
 
-enum class Kind { kLit, kAny, kSet, kStar, kAnyRun, kDirs };  // kDirs: "**/" = (.*/)?
+enum class Kind { Lit, Any, Set, Star, AnyRun, Dirs };  // Dirs: "**/" = (.*/)?
 struct Tok {
   Kind kind;
   std::uint32_t cp = 0;
@@ -63,23 +63,23 @@ inline std::optional<std::vector<Tok>> parse(std::string_view pattern) {
       if (i + 1 < p.size() && p[i + 1] == '*') {
         if (i > 0 && p[i - 1] != '/') return std::nullopt;
         if (i + 2 == p.size()) {
-          out.push_back({Kind::kAnyRun});
+          out.push_back({Kind::AnyRun});
           i += 2;
         } else if (p[i + 2] == '/') {
-          out.push_back({Kind::kDirs});
+          out.push_back({Kind::Dirs});
           i += 3;
         } else {
           return std::nullopt;
         }
       } else {
-        out.push_back({Kind::kStar});
+        out.push_back({Kind::Star});
         ++i;
       }
     } else if (p[i] == '?') {
-      out.push_back({Kind::kAny});
+      out.push_back({Kind::Any});
       ++i;
     } else if (p[i] == '[') {
-      Tok t{Kind::kSet};
+      Tok t{Kind::Set};
       ++i;
       if (i < p.size() && p[i] == '!') {
         t.negated = true;
@@ -101,7 +101,7 @@ inline std::optional<std::vector<Tok>> parse(std::string_view pattern) {
       ++i;
       out.push_back(std::move(t));
     } else {
-      out.push_back({Kind::kLit, p[i++]});
+      out.push_back({Kind::Lit, p[i++]});
     }
   }
   return out;
@@ -138,25 +138,25 @@ inline bool matches(const std::vector<Tok>& toks, std::string_view text_bytes,
     } else {
       const Tok& tok = toks[k];
       switch (tok.kind) {
-        case Kind::kLit:
+        case Kind::Lit:
           r = i < n && (o.case_sensitive ? t[i] == tok.cp : lower(t[i]) == lower(tok.cp)) &&
               self(self, k + 1, i + 1);
           break;
-        case Kind::kAny:
+        case Kind::Any:
           r = i < n && wild_ok(i) && self(self, k + 1, i + 1);
           break;
-        case Kind::kSet:
+        case Kind::Set:
           r = i < n && wild_ok(i) && in_set(tok, t[i]) && self(self, k + 1, i + 1);
           break;
-        case Kind::kStar:
+        case Kind::Star:
           r = self(self, k + 1, i) ||
               (i < n && (o.require_literal_separator ? wild_ok(i) : dot_ok(i)) &&
                self(self, k, i + 1));
           break;
-        case Kind::kAnyRun:
+        case Kind::AnyRun:
           r = self(self, k + 1, i) || (i < n && dot_ok(i) && self(self, k, i + 1));
           break;
-        case Kind::kDirs:
+        case Kind::Dirs:
           r = self(self, k + 1, i);
           for (std::size_t j = i; !r && j < n && dot_ok(j); ++j) {
             if (t[j] == '/') r = self(self, k + 1, j + 1);
