@@ -199,9 +199,10 @@ def page_suite(argv, config, timeout):
     return [r for r in COLLECTED if r.get("kind") in ("result", "info")]
 
 
-def file_suite(argv, mib, rounds, timeout):
-    """read_file and write_file of `mib` MiB from the page. Returns (results, idle_kib,
-    peak_kib): the process's resident memory when the page is ready, and its peak."""
+def file_suite(argv, mib, rounds, timeout, only=None):
+    """read_file and write_file of `mib` MiB from the page (only the program's commands when
+    `only` is "program"). Returns (results, idle_kib, peak_kib): the process's resident memory
+    when the page is ready, and its peak."""
     with tempfile.TemporaryDirectory(prefix="orvel-bench-fs-") as folder:
         chunk = bytes(range(256)) * 4096
         with open(os.path.join(folder, "in.bin"), "wb") as f:
@@ -209,6 +210,8 @@ def file_suite(argv, mib, rounds, timeout):
                 f.write(chunk)
         MODE.clear()
         MODE.update({"mode": "fs", "dir": folder, "mib": mib, "rounds": rounds})
+        if only:
+            MODE["only"] = only
         drain()
         COLLECTED.clear()
         proc = start(argv)
@@ -354,11 +357,13 @@ def main():
     # 3. large files through the file-system plugin
     mib = 256
     print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
-    results, idle, peak = file_suite([host], mib, 3 if args.quick else 5, 600)
+    results, _, _ = file_suite([host], mib, 3 if args.quick else 5, 600)
     for r in results:
         p, b = med(r["samples"]["program"]), med(r["samples"]["baseline"])
         row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
             p / b >= 0.85)
+    # The memory in a run of its own, without the baselines' buffers.
+    _, idle, peak = file_suite([host], mib, 1, 600, only="program")
     above = (peak - idle) / 1024
     row("memory: peak RSS above idle over the %d MiB file measures" % mib, "%.0f MiB" % above,
         "%d MiB file" % mib, "", "≤ %d MiB" % (mib + 64), above <= mib + 64)

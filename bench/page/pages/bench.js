@@ -327,7 +327,8 @@
 // {"mode": "fs", "dir", "mib", "rounds"}: read_file and write_file of `mib` MiB through the
 // scheme transport against the raw scheme echo of as many bytes. run.py wrote DIR/in.bin; the
 // page reports {"kind": "idle"} before the first transfer, so that run.py can read the
-// process's memory at rest, then one result per measure and {"kind": "done"}.
+// process's memory at rest, then one result per measure and {"kind": "done"}. With "only":
+// "program" the baselines are left out (a run for the program's own memory).
 async function fileSuite(config, report) {
   const internals = window.__ORVEL_INTERNALS__;
   const n = config.mib << 20;
@@ -348,11 +349,14 @@ async function fileSuite(config, report) {
     };
     const got = await read.program();
     if (got.byteLength !== n) throw new Error("read_file gave " + got.byteLength + " bytes");
-    if ((await read.baseline()).byteLength !== n) throw new Error("raw bytes: wrong length");
+    // {"only": "program"}: the program's commands alone, for its memory.
+    const names = config.only ? [config.only] : ["program", "baseline"];
+    if (!config.only && (await read.baseline()).byteLength !== n) throw new Error("raw bytes: wrong length");
     async function measure(name, variants) {
-      const samples = { program: [], baseline: [] };
+      const samples = {};
+      for (const v of names) samples[v] = [];
       for (let round = 0; round < config.rounds; round++) {
-        const order = round % 2 ? ["baseline", "program"] : ["program", "baseline"];
+        const order = round % 2 ? names.slice().reverse() : names;
         for (const v of order) {
           const t0 = performance.now();
           await variants[v]();
