@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/bridge/json_reader.h"
+#include "shell/bridge/json_validator.h"
 #include "shell/bridge/message.h"
 
 namespace {
@@ -72,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_script(orvel::bridge::reply_script(orvel::ResolvedJson{text}, 1, 2));
   check_script(
       orvel::bridge::reply_script(orvel::ResolvedBytes{orvel::Bytes(data, data + size)}, 1, 2));
+  // The fast validator never accepts a text that the JSON reader refuses.
+  if (orvel::bridge::surely_valid_json(text)) check(orvel::Json::accept(text));
   // Padded past the plain-text limit, a valid value takes the parse form and reads back as
   // the same text.
   if (orvel::bridge::check_json(text)) {
