@@ -8,6 +8,7 @@
 #include "shell/plugins/fs/path_scope.h"
 #include "shell/plugins/plugins.h"
 #include "shell/scripts/embedded_js.h"
+#include "shell/support/base/utf8.h"
 #include "shell/support/tasks/task_runtime.h"
 
 namespace orvel {
@@ -68,7 +69,7 @@ Buttons message_choice(const std::optional<std::string>& ok, const std::optional
 void answer_chosen(const CommandReply& reply, const dialog::FileDialogOptions& options,
                    std::vector<std::string> paths) {
   for (const auto& path : paths) {
-    if (!dialog::is_utf8(path)) return reply.refuse("path contains invalid UTF-8 characters");
+    if (!is_utf8(path)) return reply.refuse("path contains invalid UTF-8 characters");
   }
   const auto kind = !options.spec.directory || options.spec.save ? fs::PickedPath::File
                     : options.recursive                          ? fs::PickedPath::FolderRecursive

@@ -1,7 +1,5 @@
 #include "shell/plugins/dialog/file_options.h"
 
-#include "shell/support/base/utf8.h"
-
 namespace orvel::dialog {
 
 namespace {
@@ -82,13 +80,6 @@ Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool s
     }
   }
   return out;
-}
-
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (!decode_utf8(text, i)) return false;
-  }
-  return true;
 }
 
 }  // namespace orvel::dialog

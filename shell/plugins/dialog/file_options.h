@@ -20,7 +20,4 @@ struct FileDialogOptions {
 // dialog has are ignored. The error is the detail of the argument error.
 Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool save);
 
-// False when the text holds a byte sequence that is not UTF-8.
-bool is_utf8(std::string_view text);
-
 }  // namespace orvel::dialog

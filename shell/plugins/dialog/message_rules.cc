@@ -1,5 +1,7 @@
 #include "shell/plugins/dialog/message_rules.h"
 
+#include "shell/support/base/ascii.h"
+
 namespace orvel::dialog {
 
 Buttons message_buttons(const std::optional<std::string>& ok_label) {
@@ -27,12 +29,8 @@ bool chosen_answer(const Buttons& buttons, int chosen) {
 
 platform::DialogKind dialog_kind(const std::optional<std::string>& kind) {
   if (!kind) return platform::DialogKind::Info;
-  std::string lower = *kind;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "warning") return platform::DialogKind::Warning;
-  if (lower == "error") return platform::DialogKind::Error;
+  if (ascii_iequals(*kind, "warning")) return platform::DialogKind::Warning;
+  if (ascii_iequals(*kind, "error")) return platform::DialogKind::Error;
   return platform::DialogKind::Info;
 }
 
