@@ -10,6 +10,8 @@
 #include "shell/core/base_folder.h"
 #include "shell/core/fatal.h"
 #include "shell/core/shell.h"
+#include "shell/events/pending_channel_data.h"
+#include "shell/events/window_events.h"
 #include "shell/platform/platform.h"
 #include "shell/scripts/nav_button.h"
 #include "shell/scripts/page_scripts.h"
@@ -49,6 +51,7 @@ void create_windows(Shell& shell) {
     auto window = platform.create_window(window_spec(w));
     if (!window) panic("Failed to setup app: " + window.error());
     shell.add_window({*window, w.label});
+    emit_created(shell, "orvel://window-created", w.label);
     platform::WebViewSpec view;
     view.label = w.label;
     view.url = *address;
@@ -57,6 +60,7 @@ void create_windows(Shell& shell) {
     auto webview = platform.create_webview(*window, view);
     if (!webview) panic("Failed to setup app: " + webview.error());
     shell.add_webview({*webview, w.label, w.label, *window});
+    emit_created(shell, "orvel://webview-created", w.label);
   }
 }
 
@@ -107,10 +111,19 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   const auto bridge = CommandBridge::install(shell);
 
   platform::Callbacks callbacks;
-  callbacks.on_close_requested = [&](platform::WindowId w) { platform.destroy_window(w); };
+  // Ctrl+W, the menu's Close Window and the window manager's close button: the page may hold
+  // the window open by listening to the request.
+  callbacks.on_close_requested = [&](platform::WindowId w) { request_close(shell, w); };
   callbacks.on_window_destroyed = [&](platform::WindowId w) {
-    shell.forget_window(w);
+    window_destroyed(shell, w);
     if (shell.windows().empty()) platform.quit(0);  // nothing refuses the exit request
+  };
+  callbacks.on_window_event = [&](platform::WindowId w, const platform::WindowEvent& e) {
+    emit_window_event(shell, w, e);
+  };
+  // Data parked for a document that has gone can no longer be fetched.
+  callbacks.on_document_started = [](platform::WebViewId v) {
+    pending_channel_data().drop_view(v);
   };
   callbacks.on_quit = [&] { platform.quit(0); };
   callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {

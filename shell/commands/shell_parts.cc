@@ -1,27 +1,27 @@
 #include "shell/commands/shell_parts.h"
 
 #include "shell/commands/app/app_commands.h"
+#include "shell/commands/event/event_commands.h"
 #include "shell/commands/image/image_commands.h"
 #include "shell/commands/path/path_commands.h"
 #include "shell/commands/resources/resources_commands.h"
 #include "shell/commands/webview/webview_commands.h"
 #include "shell/commands/window/window_commands.h"
-#include "shell/scripts/embedded_js.h"
+#include "shell/events/channel_part.h"
 
 namespace orvel {
 
 std::vector<PluginPtr> create_shell_parts() {
-  namespace js = scripts::js;
   std::vector<PluginPtr> parts;
   parts.push_back(create_path_part());
-  parts.push_back(make_plugin("event", {}, js::event_unlisten));
+  parts.push_back(create_event_part());
   parts.push_back(create_window_part());
   parts.push_back(create_webview_part());
   parts.push_back(create_app_part());
   parts.push_back(create_resources_part());
   parts.push_back(create_image_part());
   parts.push_back(make_plugin("menu"));
-  parts.push_back(make_plugin("__ORVEL_CHANNEL__"));
+  parts.push_back(create_channel_part());
   return parts;
 }
 

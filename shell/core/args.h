@@ -23,10 +23,22 @@ std::string describe_json_value(const Json& value);
 template <class T>
 struct ArgTraits;  // defined below for the supported types
 
+struct CommandContext;  // shell/core/command_list.h
+
+// An argument type whose reader needs the running command (its web view, the shell) declares
+// `static Expected<T> from(const Json&, const CommandContext&)` instead of the one-argument form.
+template <class T>
+concept ContextArg = requires(const Json& v, const CommandContext& c) {
+  ArgTraits<T>::from(v, c);
+};
+
 class ArgReader {
  public:
   // command: the command name as the handler sees it (for plugins the part after "|").
-  ArgReader(const CommandCall& call, std::string_view command) : call_(call), command_(command) {}
+  // context: the running command, for argument types that need it; may be null.
+  ArgReader(const CommandCall& call, std::string_view command,
+            const CommandContext* context = nullptr)
+      : call_(call), command_(command), context_(context) {}
 
   // A required argument.
   template <class T>
@@ -59,13 +71,24 @@ class ArgReader {
 
   template <class T>
   Expected<T> convert(const Json& v, std::string_view key) const {
-    auto r = ArgTraits<T>::from(v);
+    auto r = read<T>(v);
     if (!r) return unexpected(wrap(key, r.error()));
     return std::move(*r);
+  }
+  template <class T>
+  Expected<T> read(const Json& v) const {
+    if constexpr (ContextArg<T>) {
+      if (context_ == nullptr)
+        return unexpected(std::string("this argument needs a running command"));
+      return ArgTraits<T>::from(v, *context_);
+    } else {
+      return ArgTraits<T>::from(v);
+    }
   }
 
   const CommandCall& call_;
   std::string_view command_;
+  const CommandContext* context_;
 };
 
 template <>

@@ -33,7 +33,7 @@ struct CommandContext {
   std::shared_ptr<Shell> shell;
 
   // The argument reader, with the command name as the page's error texts give it.
-  ArgReader args() const { return ArgReader(call, call.command); }
+  ArgReader args() const { return ArgReader(call, call.command, this); }
 };
 
 // The command keeps the reply and answers it itself, later.

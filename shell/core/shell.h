@@ -17,6 +17,7 @@
 #include "shell/core/launch_key.h"
 #include "shell/core/plugin.h"
 #include "shell/core/settings.h"
+#include "shell/events/listener_table.h"
 #include "shell/platform/platform.h"
 
 namespace orvel {
@@ -86,6 +87,11 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::shared_ptr<HandleTable> window_handles(const std::string& window_label);
   std::shared_ptr<HandleTable> app_handles();
 
+  // The page listeners of every web view, by label and event name. Any thread (it has its own
+  // lock).
+  ListenerTable& listeners() { return listeners_; }
+  const ListenerTable& listeners() const { return listeners_; }
+
   // Scripts injected at document start into every main-frame document, in order.
   std::vector<std::string>& page_scripts() { return page_scripts_; }
 
@@ -104,6 +110,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::map<platform::WindowId, WindowRecord> windows_;
   std::map<platform::WebViewId, WebViewRecord> webviews_;
   std::vector<std::string> page_scripts_;
+  ListenerTable listeners_;
   bool exited_ = false;
   std::mutex handles_lock_;
   std::map<platform::WebViewId, std::shared_ptr<HandleTable>> webview_handles_;

@@ -220,6 +220,19 @@ struct FileDialogSpec {
 // The chosen paths (absolute), or nullopt when the dialog was cancelled.
 using FileDialogResult = std::optional<std::vector<std::string>>;
 
+// A change of a window that the shell reports to the page. Sizes and positions in physical
+// pixels; a size or position is reported only when it differs from the last one reported.
+struct WindowEvent {
+  enum class Kind { Resized, Moved, Focused, Blurred, ScaleChanged, ThemeChanged };
+  Kind kind = Kind::Resized;
+  std::uint32_t width = 0;  // Resized, ScaleChanged: the inner size
+  std::uint32_t height = 0;
+  std::int32_t x = 0;  // Moved: the window's position
+  std::int32_t y = 0;
+  double scale_factor = 1;  // ScaleChanged
+  bool dark = false;        // ThemeChanged
+};
+
 struct Callbacks {
   std::function<void(WindowId)> on_close_requested;  // default: close the window
   std::function<void(WindowId)> on_window_destroyed;
@@ -229,6 +242,10 @@ struct Callbacks {
   // modifier keys; pressed=false on release. Unset, the platform goes back or forward itself
   // on release.
   std::function<void(const NavButtonEvent&)> on_nav_button_event;
+  // A window was resized, moved, focused or blurred, changed scale, or the theme changed.
+  std::function<void(WindowId, const WindowEvent&)> on_window_event;
+  // The web view's main frame has started showing a new document (a load was committed).
+  std::function<void(WebViewId)> on_document_started;
 };
 
 class Platform {

@@ -24,5 +24,7 @@ extern const std::string_view event_unlisten;
 extern const std::string_view window_drag;
 extern const std::string_view webview_print;
 extern const std::string_view nav_button;
+extern const std::string_view channel_fetch;
+extern const std::string_view event_listen;
 
 }  // namespace orvel::scripts::js

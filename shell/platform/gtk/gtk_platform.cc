@@ -62,6 +62,8 @@ GtkPlatform::~GtkPlatform() {
   for (const auto& [id, record] : windows_) ids.push_back(id);
   callbacks_ = {};
   for (WindowId id : ids) destroy_window(id);
+  if (GtkSettings* settings = gtk_settings_get_default(); theme_watched_ && settings != nullptr)
+    g_signal_handlers_disconnect_by_data(settings, this);
 }
 
 void GtkPlatform::register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) {

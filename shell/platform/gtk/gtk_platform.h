@@ -33,6 +33,9 @@ inline constexpr const char* kViewIdKey = "orvel-webview-id";
 std::set<WebViewId>& live_views();
 bool view_alive(WebViewId id);
 
+// Whether the GTK theme is a dark one (screens.cc).
+bool prefers_dark();
+
 // True when ORVEL_E2E is "1": the end-to-end tests read the menu bar and console from stderr.
 bool e2e_mode();
 
@@ -53,6 +56,10 @@ struct WindowRecord {
   bool maximized = false;
   bool minimized = false;
   bool above = false;  // kept above other windows
+  // What was last reported to the shell (window_events.cc); nothing before the first layout.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> reported_size;
+  std::optional<std::pair<std::int32_t, std::int32_t>> reported_position;
+  int reported_scale = 0;
 };
 
 struct ViewRecord {
@@ -133,7 +140,19 @@ class GtkPlatform final : public Platform {
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
   static void on_window_destroy(GtkWidget*, gpointer data);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
+  // window_events.cc
+  void watch_window(WindowRecord& record);
+  void watch_theme();
+  void report_geometry(WindowRecord& record);
+  void report(WindowId window, const WindowEvent& event);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data);
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data);
+  static void on_scale_notify(GObject*, GParamSpec*, gpointer data);
+  static void on_theme_notify(GObject*, GParamSpec*, gpointer data);
   // webviews.cc
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static void on_view_destroy(GtkWidget*, gpointer data);
   static void on_first_allocate(GtkWidget* widget, GdkRectangle*, gpointer);
   static void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -165,6 +184,7 @@ class GtkPlatform final : public Platform {
   bool quit_requested_ = false;
   int exit_code_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
+  bool theme_watched_ = false;
 };
 
 }  // namespace orvel::platform::gtk

@@ -27,6 +27,8 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
   return info;
 }
 
+}  // namespace
+
 bool prefers_dark() {
   GtkSettings* settings = gtk_settings_get_default();
   if (settings == nullptr) return false;
@@ -43,8 +45,6 @@ bool prefers_dark() {
   }
   return dark != FALSE;
 }
-
-}  // namespace
 
 std::optional<WindowInfo> GtkPlatform::window_info(WindowId window) const {
   auto it = windows_.find(window);

@@ -42,6 +42,7 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
   g_signal_connect(widget, "button-press-event", G_CALLBACK(on_button), raw);
   g_signal_connect(widget, "button-release-event", G_CALLBACK(on_button), raw);
   g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_ended), raw);
+  g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), raw);
   gtk_box_pack_end(win->second->box, widget, TRUE, TRUE, 0);
   if (win->second->views.empty()) {
     // The content size is the web view's: held as its minimum until first laid out, so the
@@ -58,6 +59,13 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSp
   }
   if (!desc.url.empty()) webkit_web_view_load_uri(raw->view, desc.url.c_str());
   return id;
+}
+
+void GtkPlatform::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  GtkPlatform* self = record->platform;
+  if (event == WEBKIT_LOAD_COMMITTED && self->callbacks_.on_document_started)
+    self->callbacks_.on_document_started(record->id);
 }
 
 void GtkPlatform::evaluate_script(WebViewId webview, const std::string& script) {

@@ -31,6 +31,7 @@ Expected<WindowId> GtkPlatform::create_window(const WindowSpec& desc) {
   g_signal_connect(record->window, "delete-event", G_CALLBACK(on_delete_event), raw);
   g_signal_connect(record->window, "destroy", G_CALLBACK(on_window_destroy), raw);
   g_signal_connect(record->window, "window-state-event", G_CALLBACK(on_window_state), raw);
+  watch_window(*raw);
   windows_[id] = std::move(record);
   if (menu_) install_menu_bar(*raw);
   if (desc.visible) {

@@ -542,6 +542,13 @@ void HeadlessPlatform::navigate(WebViewId webview, const std::string& url) {
   if (!record.history.empty()) record.history.resize(record.index + 1);
   record.history.push_back(url);
   record.index = record.history.size() - 1;
+  if (callbacks_.on_document_started) callbacks_.on_document_started(webview);
+}
+
+void HeadlessPlatform::report_window_event(WindowId window, const WindowEvent& event) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive) return;
+  if (callbacks_.on_window_event) callbacks_.on_window_event(window, event);
 }
 
 const HeadlessPlatform::WindowRecord* HeadlessPlatform::window(WindowId id) const {

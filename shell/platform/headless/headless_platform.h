@@ -163,8 +163,11 @@ class HeadlessPlatform final : public Platform {
   // Activates the menu bar item with this id as if chosen in the given window; false when no
   // such item exists or it is disabled.
   bool activate_menu_item(const std::string& id, WindowId window);
-  // A navigation of the web view (a new history entry, forward entries dropped).
+  // A navigation of the web view (a new history entry, forward entries dropped); the new
+  // document is reported as started.
   void navigate(WebViewId webview, const std::string& url);
+  // A change of a live window, reported as the windowing system would (resize, move, focus...).
+  void report_window_event(WindowId window, const WindowEvent& event);
   // Runs the queued work, including work queued meanwhile; returns how much ran.
   std::size_t run_pending();
   // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.

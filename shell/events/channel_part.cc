@@ -1,0 +1,53 @@
+#include "shell/events/channel_part.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "shell/events/pending_channel_data.h"
+
+namespace orvel {
+namespace {
+
+constexpr std::string_view kChannelIdHeader = "Orvel-Channel-Id";
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Main thread, at once: the parked body, removed; only the web view it was parked for gets it.
+CommandResult fetch(CommandContext& c) {
+  const std::string* header = nullptr;
+  for (const auto& [name, value] : c.call.headers)
+    if (same_name(name, kChannelIdHeader)) header = &value;
+  if (header == nullptr) return fail(std::string(kMissingChannelIdText));
+  auto id = parse_channel_data_id(*header);
+  if (!id) return fail(std::string(kMissingChannelIdText));
+  auto body = pending_channel_data().take(*id, c.call.view.id);
+  if (!body) return fail(std::string(kDataNotFoundText));
+  if (auto* bytes = std::get_if<Bytes>(&*body)) return std::move(*bytes);
+  // The body is JSON text already: it goes out as it is, not parsed and written again.
+  c.reply.deliver(ResolvedJson{std::move(std::get<JsonText>(*body).text)});
+  return Deferred{};
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_channel_data_id(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::uint32_t id = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
+PluginPtr create_channel_part() {
+  return make_plugin("__ORVEL_CHANNEL__", {{"fetch", RunMode::Main, fetch}});
+}
+
+}  // namespace orvel
