@@ -10,7 +10,6 @@
 #include "shell/core/base_folder.h"
 #include "shell/core/fatal.h"
 #include "shell/core/shell.h"
-#include "shell/events/pending_channel_data.h"
 #include "shell/events/window_events.h"
 #include "shell/platform/platform.h"
 #include "shell/scripts/nav_button.h"
@@ -121,10 +120,7 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   callbacks.on_window_event = [&](platform::WindowId w, const platform::WindowEvent& e) {
     emit_window_event(shell, w, e);
   };
-  // Data parked for a document that has gone can no longer be fetched.
-  callbacks.on_document_started = [](platform::WebViewId v) {
-    pending_channel_data().drop_view(v);
-  };
+  callbacks.on_document_started = [&](platform::WebViewId v) { document_started(shell, v); };
   callbacks.on_quit = [&] { platform.quit(0); };
   callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {
     platform.evaluate_script(e.webview, scripts::nav_button_script(e));

@@ -18,13 +18,22 @@ namespace orvel {
 struct Listener {
   std::uint32_t id = 0;
   EventTarget target;
+  std::uint64_t document = 0;  // the web view's document it was registered in (set by add)
 };
 
 class ListenerTable {
  public:
   void add(const std::string& webview_label, const std::string& event, Listener listener) {
     std::lock_guard<std::mutex> guard(lock_);
+    listener.document = documents_[webview_label];
     views_[webview_label][event].push_back(std::move(listener));
+  }
+
+  // The web view shows a new document. Its earlier listeners stay (emissions still name them;
+  // the new document skips ids it does not hold), but they no longer hold anything back.
+  void new_document(const std::string& webview_label) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++documents_[webview_label];
   }
 
   // Removes the listener with this id under this event from every web view.
@@ -58,15 +67,18 @@ class ListenerTable {
     return true;
   }
 
-  // Whether some web view listens to the event with a target of one of the kinds and the label.
+  // Whether the current document of some web view listens to the event with a target of one
+  // of the kinds and the label.
   bool has_labelled(const std::string& event, std::initializer_list<TargetKind> kinds,
                     const std::string& label) const {
     std::lock_guard<std::mutex> guard(lock_);
     for (const auto& [view, events] : views_) {
       auto set = events.find(event);
       if (set == events.end()) continue;
+      const auto document = documents_.find(view);
+      const std::uint64_t current = document == documents_.end() ? 0 : document->second;
       for (const auto& l : set->second)
-        if (l.target.label == label &&
+        if (l.document == current && l.target.label == label &&
             std::find(kinds.begin(), kinds.end(), l.target.kind) != kinds.end())
           return true;
     }
@@ -88,6 +100,7 @@ class ListenerTable {
  private:
   mutable std::mutex lock_;
   std::map<std::string, std::map<std::string, std::vector<Listener>>> views_;
+  std::map<std::string, std::uint64_t> documents_;  // by web-view label
 };
 
 }  // namespace orvel

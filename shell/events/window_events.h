@@ -30,6 +30,10 @@ void request_close(Shell& shell, platform::WindowId window);
 // the channel data parked for them.
 void window_destroyed(Shell& shell, platform::WindowId window);
 
+// The web view shows a new document: the channel data parked for the old one is dropped, and
+// the old document's listeners no longer hold back a close request.
+void document_started(Shell& shell, platform::WebViewId view);
+
 // A window and a web view were created: "orvel://window-created" and "orvel://webview-created"
 // with their labels, to every listener.
 void emit_created(Shell& shell, const std::string& event, const std::string& label);

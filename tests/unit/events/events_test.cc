@@ -335,6 +335,18 @@ TEST_F(CloseTest, ALabelledWindowListenerHoldsTheWindowOpen) {
   EXPECT_EQ(shell_->window(window_), nullptr);
 }
 
+TEST_F(CloseTest, AnEarlierDocumentsListenerNoLongerHoldsTheWindow) {
+  const auto old_id = listen_id("orvel://close-requested", R"({"kind":"Window","label":"main"})");
+  document_started(*shell_, view_);
+  const auto before = scripts().size();
+  platform_.close_window(window_);
+  // Still named (the new document skips it), but the window closes.
+  ASSERT_EQ(delivered(before, "orvel://close-requested").size(), 1u);
+  EXPECT_TRUE(delivered(before, "orvel://close-requested")[0].ends_with(
+      "[" + std::to_string(old_id) + "])"));
+  EXPECT_FALSE(platform_.window(window_)->alive);
+}
+
 TEST_F(CloseTest, WithoutListenersTheWindowCloses) {
   platform_.close_window(window_);
   EXPECT_FALSE(platform_.window(window_)->alive);
@@ -350,9 +362,7 @@ TEST_F(EventCommandsTest, ListenInAWebViewThatHasGoneRegistersNothing) {
 
 TEST_F(EventCommandsTest, ANewDocumentDropsTheDataParkedForTheOldOne) {
   platform::Callbacks callbacks;
-  callbacks.on_document_started = [](platform::WebViewId v) {
-    pending_channel_data().drop_view(v);
-  };
+  callbacks.on_document_started = [this](platform::WebViewId v) { document_started(*shell_, v); };
   platform_.set_callbacks(std::move(callbacks));
   PageChannel channel(shell_, view_, 3);
   ASSERT_TRUE(channel.send(Json(std::string(9000, 'x'))));
