@@ -258,7 +258,8 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("wire_replica", "raw baseline with the transport's request and answer forms"),
             ("callback_replica", "the same with `invoke`'s callback table"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
-            ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"))
+            ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"),
+            ("get_version", "get_version in the same rounds"))
 
 
 def ratio_median(program, baseline):

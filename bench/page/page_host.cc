@@ -15,7 +15,9 @@
 //   bridge's.
 // Both schemes answer POST /echo with the body, POST /sink with the body's length as text, and
 // any /bytes/N with N bytes; "benchraw" also answers /wire as the bridge answers get_version
-// (the same headers and body), for the page's wire-form variant, and /key with the launch key.
+// (the same headers and body), for the page's wire-form variant, /key with the launch key, and
+// /json/N with the JSON array text of the first N payload bytes (what `image` `rgba` answers
+// for an image of those pixels).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,14 @@ std::size_t arg_n(const orvel::CommandContext& c) {
   return std::min(n, kMaxBytes);
 }
 
+// The count of ".../json/N", or nothing.
+std::optional<std::size_t> json_asked(std::string_view uri) {
+  const auto at = uri.find("/json/");
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t n = std::strtoull(std::string(uri.substr(at + 6)).c_str(), nullptr, 10);
+  return n <= kMaxBytes ? std::optional<std::size_t>(n) : std::nullopt;
+}
+
 orvel::CommandList bench_commands() {
   using orvel::CommandContext;
   using orvel::CommandResult;
@@ -153,7 +163,11 @@ void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   GBytes* answer = nullptr;
   const bool wire = uri.find("/wire") != std::string_view::npos;
-  if (wire) {
+  const auto json = json_asked(uri);
+  if (json) {
+    const std::string& text = byte_array_text(*json);
+    answer = g_bytes_new_static(text.data(), text.size());
+  } else if (wire) {
     answer = g_bytes_new_static("\"1.0.0\"", 7);
   } else if (uri.ends_with("/key")) {
     answer = g_bytes_new(g_launch_key.data(), g_launch_key.size());
@@ -179,7 +193,9 @@ void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  if (wire) {
+  if (json) {
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+  } else if (wire) {
     soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Orvel-Response");
     soup_message_headers_append(headers, "Orvel-Response", "ok");
     soup_message_headers_append(headers, "Content-Type", "application/json");

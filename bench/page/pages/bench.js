@@ -189,6 +189,32 @@
     await measure("scheme: get_version, " + config.conc + " concurrent", "ms/call", smallScheme,
       (call) => concurrent(call, config.conc));
 
+    // ---- a shell command against get_version and the echo: `plugin:path|join` should sit at
+    // the same ratio to the echo as get_version.
+    const joinPaths = () => internals.invoke("plugin:path|join", { paths: ["a", "b"] });
+    await check("path join", await joinPaths(), "a/b");
+    const shellScheme = { program: joinPaths, get_version: invokeVersion, baseline: schemeEcho("benchraw") };
+    await measure("scheme: plugin:path|join, sequential", "ms/call", shellScheme,
+      (call) => sequential(call, config.seq));
+
+    // ---- `image` `rgba` of a 1920x1080 image (8 MiB of pixels as a JSON array) against the
+    // bare scheme answering the same JSON text.
+    const pixelCount = 1920 * 1080 * 4;
+    const pixels = new Array(pixelCount);
+    for (let i = 0; i < pixelCount; i++) pixels[i] = i & 255;
+    const imageRid = await internals.invoke("plugin:image|new", { rgba: pixels, width: 1920, height: 1080 });
+    const imageRgba = () => internals.invoke("plugin:image|rgba", { rid: imageRid });
+    await check("image rgba", (await imageRgba()).length, pixelCount);
+    const rawJson = () => fetch("benchraw://localhost/json/" + pixelCount, { method: "POST", body: "{}" }).then((r) => r.json());
+    await check("raw json", (await rawJson()).length, pixelCount);
+    const timed = async (call) => {
+      const t0 = performance.now();
+      await call();
+      return performance.now() - t0;
+    };
+    await measure("scheme: image rgba 1920x1080", "ms/call", { program: imageRgba, baseline: rawJson },
+      timed, config.big_rounds);
+
     // ---- large bodies on the scheme transport (throughput in MiB/s)
     for (const mib of config.sizes) {
       const n = mib * 1024 * 1024;
@@ -283,11 +309,6 @@
       sunk = resolve;
       window.webkit.messageHandlers.benchsink.postMessage(text);
     });
-    const timed = async (call) => {
-      const t0 = performance.now();
-      await call();
-      return performance.now() - t0;
-    };
     for (const mib of config.message_sizes || []) {
       const n = mib * 1024 * 1024;
       const jsonValue = await internals.invoke("bench_json", { n });
@@ -318,6 +339,17 @@
         baseline: () => rawSink(JSON.stringify(Array.from(bytes))),
       }, timed, config.big_rounds);
     }
+
+    // ---- the shell's commands on the message transport: path join against get_version and
+    // the echo, and `image` `rgba` of the 1920x1080 image against the bare message answering
+    // the same JSON array text.
+    const shellMessage = { program: joinPaths, get_version: invokeVersion, baseline: () => rawMessage("1.0.0") };
+    await measure("message: plugin:path|join, sequential", "ms/call", shellMessage,
+      (call) => sequential(call, config.seq));
+    await check("image rgba by message", (await imageRgba()).length, pixelCount);
+    await check("raw json by message", (await rawBig("bytes", pixelCount)).length, pixelCount);
+    await measure("message: image rgba 1920x1080", "ms/call",
+      { program: imageRgba, baseline: () => rawBig("bytes", pixelCount) }, timed, config.big_rounds);
   } catch (e) {
     await fail(e && e.stack ? e.stack : e);
   }
