@@ -17,6 +17,11 @@ the median of the rounds' ratios with their quartiles.
 2. page round trips and large bodies: bench_page_host with pages/bench.js.
 3. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers) and the
    download benchmark, when they were built.
+4. the HTTP plugin: a 256 MiB body from a plain loopback server fetched with fetch, fetch_send
+   and fetch_read_body and streamed to the page through its channel, against `curl -o
+   /dev/null` on the same URL and against the bare scheme echo of the same size
+   (pages/bench.js, mode "http"); the program's peak RSS while streaming, over its RSS idle on
+   the page.
 """
 
 import argparse
@@ -70,6 +75,81 @@ class Handler(SimpleHTTPRequestHandler):
             REPORTS.put((time.time(), json.loads(body)))
             return self.answer(204)
         return self.answer(404)
+
+
+class BytesHandler(SimpleHTTPRequestHandler):
+    """Plain HTTP: GET /bytes/N answers N bytes (0..255 repeating) with a Content-Length."""
+    protocol_version = "HTTP/1.1"
+    BLOCK = bytes(range(256)) * 4096  # 1 MiB
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        if not self.path.startswith("/bytes/"):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        n = int(self.path[len("/bytes/"):])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        block = memoryview(self.BLOCK)
+        while n > 0:
+            step = min(n, len(block))
+            self.wfile.write(block[:step])
+            n -= step
+
+
+def serve_plain():
+    httpd = ThreadingHTTPServer(("127.0.0.1", 0), BytesHandler)
+    httpd.daemon_threads = True
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return "http://127.0.0.1:%d" % httpd.server_address[1]
+
+
+def rss_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def http_suite(argv, config, timeout):
+    """The page's HTTP plugin measure; the program's RSS when idle and its peak after the
+    streamed fetches (read at the page's marks, before the baseline runs)."""
+    MODE.clear()
+    MODE.update(config)
+    MODE["mode"] = "http"
+    drain()
+    COLLECTED.clear()
+    proc = start(argv)
+    memory = {}
+    try:
+        deadline = time.time() + timeout
+        wait_report("idle", deadline, proc)
+        memory["idle_kib"] = rss_kib(proc.pid)
+        wait_report("fetched", deadline, proc)
+        memory["peak_kib"] = peak_kib(proc.pid)
+        wait_report("done", deadline, proc)
+    finally:
+        stop(proc)
+    return [r for r in COLLECTED if r.get("kind") == "result"], memory
+
+
+def curl_mib_per_s(url, mib, rounds):
+    out = []
+    for _ in range(rounds):
+        t0 = time.time()
+        subprocess.run(["curl", "-s", "-o", "/dev/null", url], check=True, timeout=120)
+        out.append(mib / (time.time() - t0))
+    return out
 
 
 def serve(port, cert, key):
@@ -396,6 +476,30 @@ def main():
                                 timeout=300)
         for line in result.stdout.strip().splitlines():
             row("download: " + line.strip(), "", "", "")
+
+    # 4. the HTTP plugin, streamed to the page
+    if not os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
+        mib = 256
+        rounds = 3 if args.quick else 5
+        print("HTTP plugin: %d MiB streamed to the page (%d rounds)..." % (mib, rounds),
+              file=sys.stderr, flush=True)
+        plain = serve_plain()
+        url = plain + "/bytes/%d" % (mib << 20)
+        try:
+            results, memory = http_suite([host], {"url": url, "mib": mib, "rounds": rounds}, 600)
+            curl = med(curl_mib_per_s(url, mib, rounds))
+            for r in results:
+                s = r["samples"]
+                p, echo = med(s["program"]), med(s["baseline"])
+                slower = min(curl, echo)
+                row(r["name"] + " (baseline: the slower of curl -o /dev/null %.0f MiB/s and the"
+                    " bare scheme echo %.0f MiB/s)" % (curl, echo), "%.0f MiB/s" % p,
+                    "%.0f MiB/s" % slower, "%.2fx" % (p / slower), "≥ 0.80x", p / slower >= 0.8)
+            grown = (memory["peak_kib"] - memory["idle_kib"]) / 1024
+            row("http: peak RSS while streaming %d MiB, over idle" % mib, "%.0f MiB" % grown,
+                "%.0f MiB idle" % (memory["idle_kib"] / 1024), "", "≤ 64 MiB", grown <= 64)
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            row("http: did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
 
     lines = ["| measure | program | baseline | ratio | goal | |", "|---|---|---|---|---|---|"]
     lines += ["| " + " | ".join(r) + " |" for r in rows]

@@ -17,7 +17,7 @@
 # HERE, RESULTS, STDERR_LOG, OPEN_LOG (one line per xdg-open argument), LAUNCH_LOG (one line per
 # program started: its name and arguments, tab-separated), SCRATCH (the folder the page's
 # config names "scratch"; the program runs with HOME=WORK/home, TMPDIR=WORK/tmp, the working
-# folder WORK/cwd and the mask 022), and the helpers
+# folder WORK/cwd and the mask 022; HOME_DIR names that home), and the helpers
 # pass NAME [DETAIL], fail NAME [DETAIL], check NAME COMMAND...
 set -uo pipefail
 
@@ -56,6 +56,7 @@ STDERR_LOG="$WORK/program.stderr"
 OPEN_LOG="$WORK/open.log"
 LAUNCH_LOG="$WORK/launch.log"
 SCRATCH="$WORK/scratch"
+HOME_DIR="$WORK/home"
 PORT="$port"
 HERE="$here"
 : >"$RESULTS"
@@ -121,6 +122,12 @@ exit 0
 EOF
   chmod +x "$WORK/bin/$name"
 done
+
+# The HTTP plugin's cookie file starts damaged (a cut-off array): the plugin must start with an
+# empty store and leave the file until its first save.
+COOKIE_FILE="$HOME_DIR/Library/Caches/com.vorn.ai/.cookies"
+mkdir -p "$(dirname "$COOKIE_FILE")"
+printf '%s' '[{"raw_cookie":"old=1","path":["/",false],"domain":{"HostOnly":"127.0.0.1"},"expires":{"AtUtc":"2099-01-01T00:00:00Z"}}' >"$COOKIE_FILE"
 
 # A home, a temporary folder and a working folder of the run's own, under a known file-mode mask,
 # so the page's file-system cases write nowhere else and see predictable modes.

@@ -315,8 +315,12 @@ def press_in_window(title, keys, text):
             return
 
 
+class Server(ThreadingHTTPServer):
+    request_queue_size = 1024  # many requests at once (the HTTP plugin's cases) must not queue
+
+
 def serve(port, handler, context):
-    httpd = ThreadingHTTPServer(("127.0.0.1", port), handler)
+    httpd = Server(("127.0.0.1", port), handler)
     httpd.daemon_threads = True
     if context is not None:
         httpd.socket = context.wrap_socket(httpd.socket, server_side=True)

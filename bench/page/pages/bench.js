@@ -13,10 +13,68 @@
 // transport scripts). performance.now() is only good to 1 ms here, so every sample
 // times a whole loop.
 (async function () {
+  // Mode "http": {"url", "mib", "rounds"}. Fetches the URL through the HTTP plugin and streams
+  // its body to this page (program) against the bare scheme echo of as many bytes (baseline);
+  // marks "idle" before and "fetched" after the plugin's rounds, so that the runner can read
+  // the program's memory.
+  async function httpSuite(config) {
+    const internals = window.__ORVEL_INTERNALS__;
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const send = (record) => fetch("/report", { method: "POST", body: JSON.stringify(record) });
+    const n = config.mib * 1024 * 1024;
+    const streamed = async () => {
+      const clientConfig = { method: "GET", url: config.url, headers: [] };
+      const rid = await internals.invoke("plugin:http|fetch", { clientConfig });
+      const head = await internals.invoke("plugin:http|fetch_send", { rid });
+      let total = 0;
+      let count = 0;
+      let expected = null;
+      let ended;
+      const done = new Promise((resolve) => (ended = resolve));
+      // Large pieces are fetched by the page, so the end message may come before them.
+      const id = internals.transformCallback((m) => {
+        if (m.end) expected = m.index;
+        else {
+          total += m.message.byteLength - 1;  // each piece ends in a framing byte
+          count++;
+        }
+        if (expected !== null && count === expected) ended();
+      });
+      await internals.invoke("plugin:http|fetch_read_body",
+        { rid: head.rid, streamChannel: "__CHANNEL__:" + id });
+      await done;
+      return total;
+    };
+    const echo = () => fetch("benchraw://localhost/bytes/" + n, { method: "POST", body: "{}" })
+      .then((r) => r.arrayBuffer()).then((b) => b.byteLength);
+    try {
+      await send({ kind: "idle" });
+      await sleep(500);
+      const timed = async (call) => {
+        const t0 = performance.now();
+        const got = await call();
+        if (got !== n) throw new Error("received " + got + " of " + n + " bytes");
+        return config.mib / ((performance.now() - t0) / 1000);
+      };
+      const program = [];
+      for (let i = 0; i < config.rounds; i++) program.push(await timed(streamed));
+      await send({ kind: "fetched" });
+      await sleep(500);
+      const baseline = [];
+      for (let i = 0; i < config.rounds; i++) baseline.push(await timed(echo));
+      await send({ kind: "result", name: "http: " + config.mib + " MiB fetched and streamed to the page",
+        unit: "MiB/s", samples: { program, baseline } });
+    } catch (e) {
+      await send({ kind: "error", text: String(e && e.stack || e) });
+    }
+    await send({ kind: "done" });
+  }
+
   const report = (record) =>
     fetch("/report", { method: "POST", body: JSON.stringify(record) });
   const config = await (await fetch("/mode")).json();
   if (config.mode === "fs") return fileSuite(config, report);
+  if (config.mode === "http") return httpSuite(config);
   if (config.mode !== "bridge") return;
 
   const internals = window.__ORVEL_INTERNALS__;

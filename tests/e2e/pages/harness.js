@@ -43,7 +43,8 @@
 
   window.e2e = {
     caseTimeoutMs: 15000,
-    add(name, fn) { cases.push({ name, fn }); },
+    // options.timeoutMs: a longer limit for this case.
+    add(name, fn, options) { cases.push({ name, fn, timeoutMs: options && options.timeoutMs }); },
     assert(condition, detail) { if (!condition) throw new Error(detail || "assertion failed"); },
     eq(actual, expected, what) {
       if (show(actual) !== show(expected)) {
@@ -89,7 +90,7 @@
       let ok = false;
       let detail = "";
       try {
-        const result = await withTimeout(Promise.resolve().then(c.fn), e2e.caseTimeoutMs, c.name);
+        const result = await withTimeout(Promise.resolve().then(c.fn), c.timeoutMs || e2e.caseTimeoutMs, c.name);
         ok = true;
         detail = result === undefined ? "" : result;
       } catch (e) {

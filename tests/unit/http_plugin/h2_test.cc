@@ -50,8 +50,8 @@ bool listening(std::uint16_t port) {
 class H2Server {
  public:
   H2Server(const std::string& root, const testing::LocalServer::Tls& tls) : port_(free_port()) {
-    std::vector<std::string> argv = {kNghttpd, "-d", root, "--address=127.0.0.1",
-                                     std::to_string(port_), tls.key, tls.cert};
+    std::vector<std::string> argv = {
+        kNghttpd, "-d", root, "--address=127.0.0.1", std::to_string(port_), tls.key, tls.cert};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
