@@ -14,7 +14,7 @@ MenuItemSpec item(std::string text, std::string accel, MenuAction action) {
       "none",        "custom", "about",        "services",   "hide",
       "hide_others", "quit",   "close_window", "undo",       "redo",
       "cut",         "copy",   "paste",        "select_all", "toggle_full_screen",
-      "minimize",    "zoom"};
+      "minimize",    "zoom",   "show_all"};
   MenuItemSpec m;
   m.id = std::string("__orvel_") + kNames[static_cast<int>(action)] + "__";
   m.text = std::move(text);

@@ -122,6 +122,7 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   };
   callbacks.on_document_started = [&](platform::WebViewId v) { document_started(shell, v); };
   callbacks.on_quit = [&] { platform.quit(0); };
+  callbacks.on_menu = [&](const std::string& id) { shell.menu_activated(id); };
   callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {
     platform.evaluate_script(e.webview, scripts::nav_button_script(e));
   };

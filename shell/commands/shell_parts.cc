@@ -3,6 +3,7 @@
 #include "shell/commands/app/app_commands.h"
 #include "shell/commands/event/event_commands.h"
 #include "shell/commands/image/image_commands.h"
+#include "shell/commands/menu/menu_commands.h"
 #include "shell/commands/path/path_commands.h"
 #include "shell/commands/resources/resources_commands.h"
 #include "shell/commands/webview/webview_commands.h"
@@ -20,7 +21,7 @@ std::vector<PluginPtr> create_shell_parts() {
   parts.push_back(create_app_part());
   parts.push_back(create_resources_part());
   parts.push_back(create_image_part());
-  parts.push_back(make_plugin("menu"));
+  parts.push_back(create_menu_part());
   parts.push_back(create_channel_part());
   return parts;
 }

@@ -95,6 +95,14 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // Scripts injected at document start into every main-frame document, in order.
   std::vector<std::string>& page_scripts() { return page_scripts_; }
 
+  // Where activations of the page's menu items go (the menu group sets it at start). Main thread.
+  void set_menu_listener(std::function<void(const std::string& id)> listener) {
+    menu_listener_ = std::move(listener);
+  }
+  void menu_activated(const std::string& id) {
+    if (menu_listener_) menu_listener_(id);
+  }
+
   // Passes the exit to the plugins and releases what they hold; runs once.
   void exit_handling();
 
@@ -116,6 +124,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::map<platform::WebViewId, std::shared_ptr<HandleTable>> webview_handles_;
   std::map<std::string, std::shared_ptr<HandleTable>, std::less<>> window_handles_;
   std::shared_ptr<HandleTable> app_handles_ = std::make_shared<HandleTable>();
+  std::function<void(const std::string&)> menu_listener_;
 };
 
 }  // namespace orvel

@@ -23,6 +23,13 @@ using WindowId = std::uint64_t;
 using orvel::WebViewId;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// 8-bit RGBA pixels, row after row, no padding: rgba.size() == width * height * 4.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 // ---- menus ---------------------------------------------------------------------------------
 
 enum class MenuAction {
@@ -43,6 +50,7 @@ enum class MenuAction {
   ToggleFullScreen,
   Minimize,
   Zoom,
+  ShowAll,  // every window of the program shown again
 };
 
 struct MenuItemSpec {
@@ -54,6 +62,9 @@ struct MenuItemSpec {
   bool enabled = true;
   std::vector<MenuItemSpec> submenu;  // non-empty or is_submenu: a submenu
   bool is_submenu = false;
+  std::optional<bool> checked;  // a check item, with its state
+  std::string icon_name;        // an icon of the desktop's icon theme; none when the theme lacks it
+  std::optional<RgbaImage> icon;
 };
 
 // What the About item shows.
@@ -165,13 +176,6 @@ struct WindowInfo {
   std::optional<MonitorInfo> monitor;  // the monitor that holds it
 };
 
-// 8-bit RGBA pixels, row after row, no padding: rgba.size() == width * height * 4.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
 // A clipboard image read: the image, nullopt when the clipboard offers none, or an error when
 // the image it offers cannot be decoded.
 using ClipboardImageRead = Expected<std::optional<RgbaImage>>;
@@ -271,7 +275,16 @@ class Platform {
   virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) = 0;
   virtual void close_window(WindowId window) = 0;    // raises the close request
   virtual void destroy_window(WindowId window) = 0;  // no request
+  // The application's menu bar: every window shows it unless it has a bar of its own.
   virtual void set_menu_bar(const MenuSpec& menu) = 0;
+  // A window's own menu bar; nullopt: the application's again.
+  virtual void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) = 0;
+  // Shows the items of menu.menus as a context menu of the window, at a point of its content
+  // area (logical pixels) or at the pointer; done runs on the main thread once the menu is
+  // closed, after any item it activated.
+  virtual void popup_menu(WindowId window, const MenuSpec& menu,
+                          std::optional<std::pair<double, double>> at,
+                          std::function<void()> done) = 0;
   virtual void evaluate_script(WebViewId webview, const std::string& script) = 0;
   virtual void go_back(WebViewId webview) = 0;
   virtual void go_forward(WebViewId webview) = 0;

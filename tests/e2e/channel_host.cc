@@ -51,12 +51,12 @@ orvel::CommandResult stream(orvel::CommandContext& c) {
 
 int main() {
   orvel::set_thread_name("main");
-  orvel::ShellBuilder builder = orvel_app::program_builder();
-  orvel::CommandList commands = orvel_app::command_dispatch();
+  orvel::ShellBuilder builder = orvel::program::program_builder();
+  orvel::CommandList commands = orvel::program::command_dispatch();
   commands.push_back({"e2e_stream", orvel::RunMode::Task, stream});
   builder.set_command_handler(std::move(commands));
-  auto context = orvel_app::run_on_context_thread(orvel_app::build_app_context,
-                                                  std::source_location::current());
+  auto context = orvel::program::run_on_context_thread(orvel::program::build_app_context,
+                                                       std::source_location::current());
   if (!context) return 101;
   for (auto& window : context->settings.windows) window.url.value = "/channels/index.html";
   auto result = orvel::ShellBuilder::run(std::move(builder), std::move(*context));

@@ -48,6 +48,7 @@ struct WindowRecord {
   GtkBox* box;
   GtkWidget* menu_bar = nullptr;
   GObjectPtr<GtkAccelGroup> accel_group;
+  std::optional<MenuSpec> own_menu;  // the window's own bar; else the application's
   std::vector<WebViewId> views;
   int content_width;  // the first web view's size when the window opens
   int content_height;
@@ -106,6 +107,9 @@ class GtkPlatform final : public Platform {
 
   // window_menus.cc
   void set_menu_bar(const MenuSpec& menu) override;
+  void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) override;
+  void popup_menu(WindowId window, const MenuSpec& menu,
+                  std::optional<std::pair<double, double>> at, std::function<void()> done) override;
 
   // screens.cc
   std::optional<WindowInfo> window_info(WindowId window) const override;
@@ -169,6 +173,7 @@ class GtkPlatform final : public Platform {
   // window_menus.cc
   void install_menu_bar(WindowRecord& record);
   void on_menu_action(WindowId window, MenuAction action, const std::string& id);
+  const MenuSpec* menu_of(const WindowRecord& record) const;
   WebKitWebView* focused_view(WindowRecord& record);
   // dialogs.cc: the given window, else the active one, else any; null without windows.
   GtkWindow* dialog_parent(WindowId window) const;

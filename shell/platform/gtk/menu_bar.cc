@@ -134,10 +134,58 @@ bool has_no_counterpart(MenuAction action) {
 void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
                GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate);
 
+// An item with an icon: the icon, then the label, in a box (GtkImageMenuItem is deprecated).
+GtkWidget* icon_item(const MenuItemSpec& desc) {
+  GtkWidget* image = nullptr;
+  if (desc.icon && desc.icon->width > 0 && desc.icon->height > 0 &&
+      desc.icon->rgba.size() >= std::size_t{desc.icon->width} * desc.icon->height * 4) {
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
+        desc.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(desc.icon->width),
+        static_cast<int>(desc.icon->height), static_cast<int>(desc.icon->width * 4), nullptr,
+        nullptr));
+    GObjectPtr<GdkPixbuf> scaled(
+        gdk_pixbuf_scale_simple(pixbuf.get(), 16, 16, GDK_INTERP_BILINEAR));
+    if (scaled) image = gtk_image_new_from_pixbuf(scaled.get());
+  } else if (!desc.icon_name.empty() &&
+             gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), desc.icon_name.c_str())) {
+    image = gtk_image_new_from_icon_name(desc.icon_name.c_str(), GTK_ICON_SIZE_MENU);
+  }
+  GtkWidget* item = gtk_menu_item_new();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  if (image != nullptr) gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+  GtkWidget* label = gtk_accel_label_new(nullptr);
+  gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_label(desc.text).c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(item), box);
+  return item;
+}
+
+// The item's label widget: the child itself, or the label inside an icon item's box.
+GtkWidget* item_label(GtkWidget* item) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+  if (child == nullptr || !GTK_IS_BOX(child)) return child;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+  for (GList* l = children; l != nullptr; l = l->next)
+    if (GTK_IS_LABEL(l->data)) found = GTK_WIDGET(l->data);
+  g_list_free(children);
+  return found;
+}
+
 GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
                       const std::shared_ptr<const MenuActivate>& on_activate) {
   if (desc.separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_label(desc.text).c_str());
+  GtkWidget* item = nullptr;
+  if (desc.checked) {
+    item = gtk_check_menu_item_new_with_mnemonic(mnemonic_label(desc.text).c_str());
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *desc.checked);
+  } else if (desc.icon || !desc.icon_name.empty()) {
+    item = icon_item(desc);
+  } else {
+    item = gtk_menu_item_new_with_mnemonic(mnemonic_label(desc.text).c_str());
+  }
   if (desc.is_submenu || !desc.submenu.empty()) {
     GtkWidget* submenu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(submenu), accel_group);
@@ -150,8 +198,8 @@ GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
     if (auto accel = parse_accelerator(desc.accelerator)) {
       gtk_widget_add_accelerator(item, "activate", accel_group, accel->key, accel->mods,
                                  GTK_ACCEL_VISIBLE);
-      GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-      if (GTK_IS_ACCEL_LABEL(label)) {
+      GtkWidget* label = item_label(item);
+      if (label != nullptr && GTK_IS_ACCEL_LABEL(label)) {
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), accel->key, accel->mods);
       }
     }
@@ -176,7 +224,7 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
       continue;
     }
     if (!GTK_IS_MENU_ITEM(child)) continue;
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(child));
+    GtkWidget* label = item_label(child);
     std::string line = prefix + (GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "");
     if (GTK_IS_ACCEL_LABEL(label)) {
       guint key = 0;
@@ -189,6 +237,8 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
       }
     }
     if (!gtk_widget_get_sensitive(child)) line += " (disabled)";
+    if (GTK_IS_CHECK_MENU_ITEM(child))
+      line += gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(child)) ? " [x]" : " [ ]";
     out += line + "\n";
     GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(child));
     if (submenu != nullptr) {
@@ -206,6 +256,14 @@ GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
   GtkWidget* bar = gtk_menu_bar_new();
   fill_menu(GTK_MENU_SHELL(bar), desc.menus, accel_group, on_activate);
   return bar;
+}
+
+GtkWidget* build_menu(const std::vector<MenuItemSpec>& items, GtkAccelGroup* accel_group,
+                      std::shared_ptr<const MenuActivate> on_activate) {
+  GtkWidget* menu = gtk_menu_new();
+  if (accel_group != nullptr) gtk_menu_set_accel_group(GTK_MENU(menu), accel_group);
+  fill_menu(GTK_MENU_SHELL(menu), items, accel_group, on_activate);
+  return menu;
 }
 
 std::string describe_menu_bar(GtkWidget* menu_bar) {

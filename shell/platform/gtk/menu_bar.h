@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/platform.h"
 
@@ -32,6 +33,10 @@ using MenuActivate = std::function<void(MenuAction, const std::string& id)>;
 // A new menu bar (floating reference) whose accelerators live in `accel_group`.
 GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate);
+
+// A new menu (floating reference) holding the items, for a context menu.
+GtkWidget* build_menu(const std::vector<MenuItemSpec>& items, GtkAccelGroup* accel_group,
+                      std::shared_ptr<const MenuActivate> on_activate);
 
 // The menu bar as the user sees it, one line per menu or item: "Edit", "Edit > Copy\tCtrl+C",
 // "Edit > ---" for a separator; " (disabled)" ends a disabled item.

@@ -13,8 +13,78 @@ void GtkPlatform::set_menu_bar(const MenuSpec& menu) {
   for (auto& [id, record] : windows_) install_menu_bar(*record);
 }
 
+void GtkPlatform::set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  it->second->own_menu = std::move(menu);
+  install_menu_bar(*it->second);
+}
+
+const MenuSpec* GtkPlatform::menu_of(const WindowRecord& record) const {
+  if (record.own_menu) return &*record.own_menu;
+  return menu_ ? &*menu_ : nullptr;
+}
+
+namespace {
+
+struct PopupData {
+  std::function<void()> done;
+  GtkWidget* menu;
+};
+
+// Runs once the menu has closed and any chosen item has run: answers, then frees the menu.
+gboolean popup_finished(gpointer data) {
+  auto* popup = static_cast<PopupData*>(data);
+  if (popup->done) popup->done();
+  gtk_widget_destroy(popup->menu);
+  delete popup;
+  return G_SOURCE_REMOVE;
+}
+
+void on_popup_deactivate(GtkMenuShell*, gpointer data) {
+  g_idle_add_full(G_PRIORITY_LOW, popup_finished, data, nullptr);
+}
+
+}  // namespace
+
+void GtkPlatform::popup_menu(WindowId window, const MenuSpec& menu,
+                             std::optional<std::pair<double, double>> at,
+                             std::function<void()> done) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !gtk_widget_get_realized(GTK_WIDGET(it->second->window))) {
+    if (done) done();
+    return;
+  }
+  WindowRecord& record = *it->second;
+  auto on_activate = std::make_shared<const MenuActivate>(
+      [this, window](MenuAction action, const std::string& id) {
+        on_menu_action(window, action, id);
+      });
+  GtkWidget* popup = build_menu(menu.menus, record.accel_group.get(), std::move(on_activate));
+  g_object_ref_sink(popup);
+  gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(record.window), nullptr);
+  auto* data = new PopupData{std::move(done), popup};
+  g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), data);
+  gtk_widget_show_all(popup);
+  if (at) {
+    // A point of the content area: below the menu bar, where the web view starts.
+    int top = record.menu_bar != nullptr ? gtk_widget_get_allocated_height(record.menu_bar) : 0;
+    GdkRectangle rect{static_cast<int>(at->first), top + static_cast<int>(at->second), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(GTK_WIDGET(record.window)), &rect,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+  }
+  g_object_unref(popup);  // the menu keeps itself while shown; popup_finished destroys it
+  if (e2e_mode()) {
+    std::string text = describe_menu_bar(popup);
+    std::fprintf(stderr, "orvel-e2e: popup begin\n%sorvel-e2e: popup end\n", text.c_str());
+  }
+}
+
 void GtkPlatform::install_menu_bar(WindowRecord& record) {
   if (record.menu_bar != nullptr) gtk_widget_destroy(record.menu_bar);
+  record.menu_bar = nullptr;
   if (record.accel_group) gtk_window_remove_accel_group(record.window, record.accel_group.get());
   record.accel_group.reset(gtk_accel_group_new());
   gtk_window_add_accel_group(record.window, record.accel_group.get());
@@ -23,7 +93,9 @@ void GtkPlatform::install_menu_bar(WindowRecord& record) {
       [this, window](MenuAction action, const std::string& id) {
         on_menu_action(window, action, id);
       });
-  record.menu_bar = build_menu_bar(*menu_, record.accel_group.get(), std::move(on_activate));
+  const MenuSpec* menu = menu_of(record);
+  if (menu == nullptr) return;
+  record.menu_bar = build_menu_bar(*menu, record.accel_group.get(), std::move(on_activate));
   gtk_box_pack_start(record.box, record.menu_bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(record.box, record.menu_bar, 0);
   if (gtk_widget_get_visible(GTK_WIDGET(record.window))) gtk_widget_show_all(record.menu_bar);
@@ -60,8 +132,13 @@ void GtkPlatform::on_menu_action(WindowId window, MenuAction action, const std::
       if (callbacks_.on_menu) callbacks_.on_menu(id);
       break;
     case MenuAction::About:
-      gtk_show_about_dialog(record.window, "program-name", menu_->about.name.c_str(), "version",
-                            menu_->about.version.c_str(), nullptr);
+      if (const MenuSpec* menu = menu_of(record)) {
+        gtk_show_about_dialog(record.window, "program-name", menu->about.name.c_str(), "version",
+                              menu->about.version.c_str(), nullptr);
+      }
+      break;
+    case MenuAction::ShowAll:
+      for (auto& [wid, win] : windows_) gtk_window_deiconify(win->window);
       break;
     case MenuAction::Hide:  // the nearest thing: every window of the program minimised
       for (auto& [wid, win] : windows_) gtk_window_iconify(win->window);

@@ -464,9 +464,40 @@ const MenuItemSpec* find_item(const std::vector<MenuItemSpec>& items, const std:
 
 }  // namespace
 
+void HeadlessPlatform::set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) {
+  auto it = windows_.find(window);
+  if (it != windows_.end()) it->second.menu = std::move(menu);
+}
+
+const std::optional<MenuSpec>& HeadlessPlatform::menu_bar_of(WindowId window) const {
+  auto it = windows_.find(window);
+  if (it != windows_.end() && it->second.menu) return it->second.menu;
+  return menu_;
+}
+
+void HeadlessPlatform::popup_menu(WindowId window, const MenuSpec& menu,
+                                  std::optional<std::pair<double, double>> at,
+                                  std::function<void()> done) {
+  popups_.push_back({window, menu, at, std::move(done)});
+}
+
+bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
+  if (popups_.empty()) return false;
+  Popup popup = std::move(popups_.front());
+  popups_.erase(popups_.begin());
+  if (id) {
+    const MenuItemSpec* item = find_item(popup.menu.menus, *id);
+    if (item != nullptr && item->enabled && !item->is_submenu && item->submenu.empty())
+      apply_menu_action(*item, popup.window);
+  }
+  if (popup.done) popup.done();
+  return true;
+}
+
 bool HeadlessPlatform::activate_menu_item(const std::string& id, WindowId window) {
-  if (!menu_) return false;
-  const MenuItemSpec* item = find_item(menu_->menus, id);
+  const std::optional<MenuSpec>& bar = menu_bar_of(window);
+  if (!bar) return false;
+  const MenuItemSpec* item = find_item(bar->menus, id);
   if (item == nullptr || !item->enabled || item->is_submenu || !item->submenu.empty()) {
     return false;
   }
@@ -531,6 +562,9 @@ void HeadlessPlatform::apply_menu_action(const MenuItemSpec& item, WindowId wind
       break;
     case MenuAction::Zoom:
       if (has_window) win->second.maximized = !win->second.maximized;
+      break;
+    case MenuAction::ShowAll:
+      for (auto& [id, record] : windows_) record.minimized = false;
       break;
   }
 }

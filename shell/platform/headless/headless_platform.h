@@ -87,6 +87,14 @@ class HeadlessPlatform final : public Platform {
     bool maximized = false;
     bool fullscreen = false;
     std::vector<WebViewId> webviews;
+    std::optional<MenuSpec> menu;  // the window's own menu bar
+  };
+  // A context menu shown and not yet closed.
+  struct Popup {
+    WindowId window = 0;
+    MenuSpec menu;
+    std::optional<std::pair<double, double>> at;
+    std::function<void()> done;
   };
   struct WebViewRecord {
     WindowId window = 0;
@@ -114,6 +122,9 @@ class HeadlessPlatform final : public Platform {
   void close_window(WindowId window) override;
   void destroy_window(WindowId window) override;
   void set_menu_bar(const MenuSpec& menu) override;
+  void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) override;
+  void popup_menu(WindowId window, const MenuSpec& menu,
+                  std::optional<std::pair<double, double>> at, std::function<void()> done) override;
   void evaluate_script(WebViewId webview, const std::string& script) override;
   void go_back(WebViewId webview) override;
   void go_forward(WebViewId webview) override;
@@ -160,9 +171,12 @@ class HeadlessPlatform final : public Platform {
   bool post_message(const std::string& handler, ScriptMessage message);
   // A back (3) or forward (4) mouse button event over a web view.
   void press_nav_button(const NavButtonEvent& event);
-  // Activates the menu bar item with this id as if chosen in the given window; false when no
-  // such item exists or it is disabled.
+  // Activates the menu bar item with this id as if chosen in the given window (its own bar,
+  // else the application's); false when no such item exists or it is disabled.
   bool activate_menu_item(const std::string& id, WindowId window);
+  // Closes the oldest open context menu, first activating its item `id` when given; false when
+  // no menu is open (or it has no such enabled item).
+  bool close_popup(const std::optional<std::string>& id = std::nullopt);
   // A navigation of the web view (a new history entry, forward entries dropped); the new
   // document is reported as started.
   void navigate(WebViewId webview, const std::string& url);
@@ -191,6 +205,9 @@ class HeadlessPlatform final : public Platform {
   const WindowRecord* window(WindowId id) const;
   const WebViewRecord* webview(WebViewId id) const;
   const std::optional<MenuSpec>& menu_bar() const { return menu_; }
+  // The bar the window shows: its own, else the application's.
+  const std::optional<MenuSpec>& menu_bar_of(WindowId window) const;
+  const std::vector<Popup>& popups() const { return popups_; }
   const std::vector<std::string>& opened() const { return opened_; }
   // Targets and the program each was opened with.
   const std::vector<std::pair<std::string, std::vector<std::string>>>& opened_with() const {
@@ -225,6 +242,7 @@ class HeadlessPlatform final : public Platform {
   std::map<WebViewId, WebViewRecord> webviews_;
   std::uint64_t next_id_ = 1;
   std::optional<MenuSpec> menu_;
+  std::vector<Popup> popups_;
   std::optional<std::string> clipboard_;
   std::vector<std::string> opened_;
   std::optional<std::string> open_error_;
