@@ -15,6 +15,10 @@ for kind in "${kinds[@]}"; do
     *) echo "usage: $0 [thread|address]..." >&2; exit 2 ;;
   esac
   echo "== unit tests under the $kind sanitizer"
+  # AddressSanitizer writes a warning of its own before the program's report of a failed
+  # allocation, so the test of that report's exact text runs in the plain tree only.
+  skip=()
+  [ "$kind" = address ] && skip=(-E '^Fatal\.ExhaustedMemoryIsReportedWithItsSize$')
   # -O1 with line tables: quick to build, fast enough to run, and reports name their lines.
   BUILD_DIR="$build" "$root/scripts/build.sh" -DORVEL_SANITIZE="$kind" -DORVEL_BUILD_TESTS=ON \
     -DORVEL_BUILD_BENCH=OFF -DORVEL_BUILD_FUZZ=OFF -DCMAKE_BUILD_TYPE=Sanitize \
@@ -26,6 +30,6 @@ for kind in "${kinds[@]}"; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 allocator_may_return_null=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 allocator_may_return_null=1" \
     UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-    ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
+    ctest --output-on-failure -j "$(nproc)" --timeout 300 "${skip[@]}") || status=1
 done
 exit $status

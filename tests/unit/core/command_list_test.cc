@@ -11,28 +11,31 @@
 namespace orvel {
 namespace {
 
-// What a reply delivered, and on which thread.
+// What a reply delivered, and on which thread. The state is shared with the responder, which
+// may still be finishing on a worker thread when the test goes on.
 struct Delivery {
-  std::mutex lock;
-  std::condition_variable done;
-  int count = 0;
-  Answer answer;
-  std::thread::id thread;
+  struct State {
+    std::mutex lock;
+    std::condition_variable done;
+    int count = 0;
+    Answer answer;
+    std::thread::id thread;
+  };
+  std::shared_ptr<State> s = std::make_shared<State>();
 
   CommandReply reply() {
-    return CommandReply(
-        {1, "main", "main"}, "cmd", 1, 2,
-        [this](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
-          std::lock_guard<std::mutex> g(lock);
-          ++count;
-          answer = std::move(a);
-          thread = std::this_thread::get_id();
-          done.notify_all();
-        });
+    return CommandReply({1, "main", "main"}, "cmd", 1, 2,
+                        [s = s](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
+                          std::lock_guard<std::mutex> g(s->lock);
+                          ++s->count;
+                          s->answer = std::move(a);
+                          s->thread = std::this_thread::get_id();
+                          s->done.notify_all();
+                        });
   }
   bool wait() {
-    std::unique_lock<std::mutex> g(lock);
-    return done.wait_for(g, std::chrono::seconds(10), [&] { return count > 0; });
+    std::unique_lock<std::mutex> g(s->lock);
+    return s->done.wait_for(g, std::chrono::seconds(10), [&] { return s->count > 0; });
   }
 };
 
@@ -67,9 +70,9 @@ TEST(CommandList, EachModeRunsWhereItSaysAndAnswersOnce) {
                            }};
     run_command(spec, context_for(d, Json{{"n", 21}}));
     ASSERT_TRUE(d.wait());
-    EXPECT_EQ(d.count, 1);
-    EXPECT_EQ(std::get<ResolvedJson>(d.answer).text, "42");
-    EXPECT_EQ(d.thread == std::this_thread::get_id(), c.on_caller_thread);
+    EXPECT_EQ(d.s->count, 1);
+    EXPECT_EQ(std::get<ResolvedJson>(d.s->answer).text, "42");
+    EXPECT_EQ(d.s->thread == std::this_thread::get_id(), c.on_caller_thread);
   }
 }
 
@@ -80,14 +83,14 @@ TEST(CommandList, ResultFormsReachTheReply) {
                  return Bytes{1, 2};
                }},
               context_for(bytes));
-  EXPECT_EQ(std::get<ResolvedBytes>(bytes.answer).bytes, (Bytes{1, 2}));
+  EXPECT_EQ(std::get<ResolvedBytes>(bytes.s->answer).bytes, (Bytes{1, 2}));
   run_command({"e", RunMode::Main,
                [](CommandContext& c) -> CommandResult {
                  auto missing = c.args().required<std::string>("path");
                  return unexpected(Json(missing.error()));
                }},
               context_for(error));
-  EXPECT_EQ(std::get<Rejected>(error.answer).value,
+  EXPECT_EQ(std::get<Rejected>(error.s->answer).value,
             Json("invalid args `path` for command `cmd`: command cmd missing required key path"));
   // A deferred command answers later through the reply it kept.
   CommandReply kept = context_for(deferred)->reply;
@@ -97,8 +100,8 @@ TEST(CommandList, ResultFormsReachTheReply) {
                  return Deferred{};
                }},
               context_for(deferred));
-  EXPECT_EQ(deferred.count, 1);  // only the first, unused context's reply was dropped
-  EXPECT_EQ(std::get<Rejected>(deferred.answer).value, Json(std::string(kDroppedReplyText)));
+  EXPECT_EQ(deferred.s->count, 1);  // only the first, unused context's reply was dropped
+  EXPECT_EQ(std::get<Rejected>(deferred.s->answer).value, Json(std::string(kDroppedReplyText)));
 }
 
 TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
@@ -106,7 +109,7 @@ TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
   run_command({"d", RunMode::Task, [](CommandContext&) -> CommandResult { return Deferred{}; }},
               context_for(d));
   ASSERT_TRUE(d.wait());
-  EXPECT_EQ(std::get<Rejected>(d.answer).value, Json(std::string(kDroppedReplyText)));
+  EXPECT_EQ(std::get<Rejected>(d.s->answer).value, Json(std::string(kDroppedReplyText)));
 }
 
 TEST(CommandListDeathTest, ACommandThatThrowsIsAPanic) {
