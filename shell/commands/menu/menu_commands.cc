@@ -607,7 +607,9 @@ CommandResult cmd_set_icon(CommandContext& c, MenuState& state) {
 
 // An activated item: a check item turns, and the item's channel, if any, gets its id. Main
 // thread.
-void on_activated(Shell& shell, MenuState& state, const std::string& id) {
+void on_activated(Shell& shell, MenuState& state, const std::string& activated) {
+  // A copy: showing the menus again below replaces the description `activated` may point into.
+  const std::string id = activated;
   std::vector<NodePtr> roots;
   if (state.app_menu) roots.push_back(state.app_menu);
   for (const auto& [label, node] : state.window_menus) roots.push_back(node);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "shell/commands/menu/menu_commands.h"
@@ -45,10 +46,11 @@ class MenuTest : public ::testing::Test {
     std::string out;
     bool done = false;
     start(name, std::move(body), out, done);
-    for (int i = 0; i < 200 && !done; ++i) {
+    for (int i = 0; i < 200 && !answered(done); ++i) {
       platform_.run_pending();
-      if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!answered(done)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    std::lock_guard<std::mutex> guard(answer_lock_);
     return out;
   }
   // Starts the command; `done` and `out` are set when it answers (on the main thread or a task).
@@ -61,10 +63,12 @@ class MenuTest : public ::testing::Test {
     call.view = {view_, "main", "main"};
     CommandReply reply(call.view, name, 1, 2,
                        [&](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
-                         done = true;
+                         // Task commands answer from a worker thread.
+                         std::lock_guard<std::mutex> guard(answer_lock_);
                          if (auto* j = std::get_if<ResolvedJson>(&a)) out = j->text;
                          if (auto* r = std::get_if<Rejected>(&a))
                            out = "error: " + r->value.get<std::string>();
+                         done = true;
                        });
     run_command(*spec, std::make_shared<CommandContext>(
                            CommandContext{std::move(call), std::move(reply), shell_}));
@@ -74,8 +78,13 @@ class MenuTest : public ::testing::Test {
     EXPECT_FALSE(text.starts_with("error")) << name << ": " << text;
     return text.starts_with("error") ? Json() : Json::parse(text);
   }
+  bool answered(const bool& done) {
+    std::lock_guard<std::mutex> guard(answer_lock_);
+    return done;
+  }
   std::uint32_t rid_of(const Json& pair) { return pair.at(0).get<std::uint32_t>(); }
 
+  std::mutex answer_lock_;
   platform::HeadlessPlatform platform_;
   std::shared_ptr<Shell> shell_;
   const Plugin* part_ = nullptr;
@@ -263,9 +272,9 @@ TEST_F(MenuTest, AppMenuReplacesTheStandardOneAndPopupAnswersWhenClosed) {
   }
   ASSERT_EQ(platform_.popups().size(), 1u);
   EXPECT_EQ(platform_.popups()[0].at, (std::optional<std::pair<double, double>>{{10.5, 20.0}}));
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(answered(done));
   ASSERT_TRUE(platform_.close_popup());  // dismissed, as with Escape
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(answered(done));
   EXPECT_EQ(answer, "null");
   EXPECT_EQ(call("popup", {{"rid", rid_of(menu)}, {"kind", "MenuItem"}}),
             "error: unexpected menu item kind");
