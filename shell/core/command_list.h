@@ -59,7 +59,9 @@ inline Unexpected<Json> fail(std::string text) { return {Json(std::move(text))};
 const CommandSpec* find_command(const CommandList& list, std::string_view name);
 
 // Runs the entry for the call as it declares: at once (main thread) or as a task. The result
-// settles the context's reply unless it is Deferred; a command that throws is fatal.
+// settles the context's reply unless it is Deferred; a command that throws is fatal. A task
+// refers to the entry while it runs: the entry must outlive it (a plugin's list lives as long as
+// the shell, which the context shares).
 void run_command(const CommandSpec& spec, std::shared_ptr<CommandContext> context);
 
 }  // namespace orvel

@@ -24,14 +24,15 @@ struct Delivery {
   std::shared_ptr<State> s = std::make_shared<State>();
 
   CommandReply reply() {
-    return CommandReply({1, "main", "main"}, "cmd", 1, 2,
-                        [s = s](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
-                          std::lock_guard<std::mutex> g(s->lock);
-                          ++s->count;
-                          s->answer = std::move(a);
-                          s->thread = std::this_thread::get_id();
-                          s->done.notify_all();
-                        });
+    return CommandReply(
+        {1, "main", "main"}, "cmd", 1, 2,
+        [s = s](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
+          std::lock_guard<std::mutex> g(s->lock);
+          ++s->count;
+          s->answer = std::move(a);
+          s->thread = std::this_thread::get_id();
+          s->done.notify_all();
+        });
   }
   bool wait() {
     std::unique_lock<std::mutex> g(s->lock);
@@ -106,22 +107,24 @@ TEST(CommandList, ResultFormsReachTheReply) {
 
 TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
   Delivery d;
-  run_command({"d", RunMode::Task, [](CommandContext&) -> CommandResult { return Deferred{}; }},
-              context_for(d));
+  // A task holds on to its entry while it runs: the entry outlives it, as a plugin's list does.
+  const CommandSpec spec{"d", RunMode::Task,
+                         [](CommandContext&) -> CommandResult { return Deferred{}; }};
+  run_command(spec, context_for(d));
   ASSERT_TRUE(d.wait());
   EXPECT_EQ(std::get<Rejected>(d.s->answer).value, Json(std::string(kDroppedReplyText)));
 }
 
 TEST(CommandListDeathTest, ACommandThatThrowsIsAPanic) {
   for (RunMode mode : {RunMode::Main, RunMode::Task, RunMode::Blocking}) {
+    // The entry outlives the task that runs it, as a plugin's list does.
+    const CommandSpec spec{"boom", mode, [](CommandContext&) -> CommandResult {
+                             throw std::runtime_error("invariant broken");
+                           }};
     EXPECT_EXIT(
         {
           Delivery d;
-          run_command({"boom", mode,
-                       [](CommandContext&) -> CommandResult {
-                         throw std::runtime_error("invariant broken");
-                       }},
-                      context_for(d));
+          run_command(spec, context_for(d));
           std::this_thread::sleep_for(std::chrono::seconds(10));
         },
         testing::ExitedWithCode(101), "panicked at .*\ninvariant broken");
