@@ -58,10 +58,10 @@ int child(const std::string& url, const std::string& path) {
       [&done](const orvel::CallerView&, std::string_view, orvel::Answer a, orvel::CallbackId,
               orvel::CallbackId) { done.set_value(std::move(a)); });
   const orvel::CommandList commands = orvel::program::command_dispatch();
-  const orvel::CommandSpec* spec = orvel::find_command(commands, "download_file");
-  if (spec == nullptr) return 1;
-  orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(
-                                orvel::CommandContext{std::move(call), reply, nullptr}));
+  const orvel::CommandSpec* entry = orvel::find_command(commands, "download_file");
+  if (entry == nullptr) return 1;
+  orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(
+                                 orvel::CommandContext{std::move(call), reply, nullptr}));
   orvel::Answer answer = done.get_future().get();
   if (auto* ok = std::get_if<orvel::ResolvedJson>(&answer); ok && ok->text == "null") return 0;
   if (auto* bad = std::get_if<orvel::Rejected>(&answer)) {

@@ -133,7 +133,7 @@ orvel::CommandList bench_commands() {
          return orvel::Deferred{};
        }},
   };
-  for (auto& spec : orvel::program::command_dispatch()) list.push_back(std::move(spec));
+  for (auto& entry : orvel::program::command_dispatch()) list.push_back(std::move(entry));
   return list;
 }
 

@@ -118,14 +118,14 @@ void CommandBridge::route(CommandCall call, const CommandReply& reply, std::stri
     }
     commands = &p->commands;
   }
-  const CommandSpec* spec = find_command(*commands, command);
-  if (spec == nullptr) {
+  const CommandSpec* entry = find_command(*commands, command);
+  if (entry == nullptr) {
     reply.refuse("Command " + std::string(command) + " not found");
     return;
   }
   call.command = std::string(command);
-  run_command(*spec, std::make_shared<CommandContext>(
-                         CommandContext{std::move(call), reply, shell_.shared_from_this()}));
+  run_command(*entry, std::make_shared<CommandContext>(
+                          CommandContext{std::move(call), reply, shell_.shared_from_this()}));
 }
 
 }  // namespace orvel

@@ -24,37 +24,37 @@ void settle(const CommandReply& reply, CommandResult result) {
 }
 
 // A command that throws has broken an invariant: that is a panic, as in any task.
-CommandResult run_guarded(const CommandSpec& spec, CommandContext& context) {
+CommandResult run_guarded(const CommandSpec& entry, CommandContext& context) {
   try {
-    return spec.run(context);
+    return entry.run(context);
   } catch (const std::exception& e) {
     panic(e.what());
   } catch (...) {
-    panic("command `" + std::string(spec.name) + "` threw a non-standard exception");
+    panic("command `" + std::string(entry.name) + "` threw a non-standard exception");
   }
 }
 
 }  // namespace
 
 const CommandSpec* find_command(const CommandList& list, std::string_view name) {
-  for (const auto& spec : list)
-    if (spec.name == name) return &spec;
+  for (const auto& entry : list)
+    if (entry.name == name) return &entry;
   return nullptr;
 }
 
-void run_command(const CommandSpec& spec, std::shared_ptr<CommandContext> context) {
-  switch (spec.mode) {
+void run_command(const CommandSpec& entry, std::shared_ptr<CommandContext> context) {
+  switch (entry.mode) {
     case RunMode::Main:
-      settle(context->reply, run_guarded(spec, *context));
+      settle(context->reply, run_guarded(entry, *context));
       return;
     case RunMode::Task:
-      TaskRuntime::shared().spawn([&spec, context = std::move(context)] {
-        settle(context->reply, run_guarded(spec, *context));
+      TaskRuntime::shared().spawn([&entry, context = std::move(context)] {
+        settle(context->reply, run_guarded(entry, *context));
       });
       return;
     case RunMode::Blocking:
-      TaskRuntime::shared().spawn_blocking([&spec, context = std::move(context)] {
-        settle(context->reply, run_guarded(spec, *context));
+      TaskRuntime::shared().spawn_blocking([&entry, context = std::move(context)] {
+        settle(context->reply, run_guarded(entry, *context));
       });
       return;
   }

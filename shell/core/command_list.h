@@ -62,6 +62,6 @@ const CommandSpec* find_command(const CommandList& list, std::string_view name);
 // settles the context's reply unless it is Deferred; a command that throws is fatal. A task
 // refers to the entry while it runs: the entry must outlive it (a plugin's list lives as long as
 // the shell, which the context shares).
-void run_command(const CommandSpec& spec, std::shared_ptr<CommandContext> context);
+void run_command(const CommandSpec& entry, std::shared_ptr<CommandContext> context);
 
 }  // namespace orvel

@@ -154,23 +154,23 @@ std::optional<Standard> standard_of(platform::MenuAction a) {
   return std::nullopt;
 }
 
-NodePtr node_from(const platform::MenuItemSpec& spec, bool top) {
+NodePtr node_from(const platform::MenuItemSpec& desc, bool top) {
   auto node = std::make_shared<Node>();
   node->id = generate_id();
-  node->text = spec.text;
-  node->enabled = spec.enabled;
-  if (spec.separator) {
+  node->text = desc.text;
+  node->enabled = desc.enabled;
+  if (desc.separator) {
     node->kind = Kind::Predefined;
     node->standard.item = Standard::Separator;
-  } else if (spec.is_submenu || !spec.submenu.empty() || top) {
+  } else if (desc.is_submenu || !desc.submenu.empty() || top) {
     node->kind = Kind::Submenu;
-    for (const auto& item : spec.submenu) node->items.push_back(node_from(item, false));
-  } else if (auto standard = standard_of(spec.action)) {
+    for (const auto& item : desc.submenu) node->items.push_back(node_from(item, false));
+  } else if (auto standard = standard_of(desc.action)) {
     node->kind = Kind::Predefined;
     node->standard.item = *standard;
-    node->accelerator = spec.accelerator;
+    node->accelerator = desc.accelerator;
   } else {
-    node->accelerator = spec.accelerator;
+    node->accelerator = desc.accelerator;
   }
   return node;
 }
@@ -221,11 +221,11 @@ NodePtr standard_menu(std::string_view app_name, std::string_view version) {
   return from_spec(default_menu(app_name, version));
 }
 
-NodePtr from_spec(const platform::MenuSpec& spec) {
+NodePtr from_spec(const platform::MenuSpec& desc) {
   auto menu = std::make_shared<Node>();
   menu->kind = Kind::Menu;
   menu->id = generate_id();
-  for (const auto& item : spec.menus) menu->items.push_back(node_from(item, true));
+  for (const auto& item : desc.menus) menu->items.push_back(node_from(item, true));
   return menu;
 }
 
@@ -267,10 +267,10 @@ platform::MenuItemSpec to_item_spec(const Node& node) {
 }
 
 platform::MenuSpec to_spec(const Node& menu, const platform::AboutInfo& about) {
-  platform::MenuSpec spec;
-  spec.about = about;
-  for (const auto& item : menu.items) spec.menus.push_back(to_item_spec(*item));
-  return spec;
+  platform::MenuSpec desc;
+  desc.about = about;
+  for (const auto& item : menu.items) desc.menus.push_back(to_item_spec(*item));
+  return desc;
 }
 
 NodePtr find_by_id(const Node& menu, std::string_view id) {

@@ -84,7 +84,7 @@ Status<> check_accelerator(std::string_view text);
 // The standard application menu, as a tree of new objects with new ids.
 NodePtr standard_menu(std::string_view app_name, std::string_view version);
 // A tree built from a platform description (the default menu of start-up).
-NodePtr from_spec(const platform::MenuSpec& spec);
+NodePtr from_spec(const platform::MenuSpec& desc);
 
 // The platform's description of a menu (its items as the bar's menus) or of one item.
 platform::MenuSpec to_spec(const Node& menu, const platform::AboutInfo& about);

@@ -71,11 +71,11 @@ void answer_chosen(const CommandReply& reply, const dialog::FileDialogOptions& o
   for (const auto& path : paths) {
     if (!is_utf8(path)) return reply.refuse("path contains invalid UTF-8 characters");
   }
-  const auto kind = !options.spec.directory || options.spec.save ? fs::PickedPath::File
-                    : options.recursive                          ? fs::PickedPath::FolderRecursive
-                                                                 : fs::PickedPath::FolderEntries;
+  const auto kind = !options.chooser.directory || options.chooser.save ? fs::PickedPath::File
+                    : options.recursive ? fs::PickedPath::FolderRecursive
+                                        : fs::PickedPath::FolderEntries;
   for (const auto& path : paths) fs::allow_picked_path(path, kind);
-  if (!options.spec.save && options.spec.multiple) return reply.resolve_value(Json(paths));
+  if (!options.chooser.save && options.chooser.multiple) return reply.resolve_value(Json(paths));
   if (paths.empty()) return reply.resolve_value(Json(nullptr));
   reply.resolve_value(Json(paths.front()));
 }
@@ -88,9 +88,10 @@ CommandResult file_dialog(CommandContext& c, bool save) {
   if (!options) return fail(c.args().wrap("options", options.error()));
   c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view.id,
                          options = std::move(*options)]() {
-    auto spec = options.spec;
-    spec.parent = window_of(*shell, view);
-    shell->platform().show_file_dialog(spec, [reply, options](platform::FileDialogResult chosen) {
+    auto chooser = options.chooser;
+    chooser.parent = window_of(*shell, view);
+    shell->platform().show_file_dialog(chooser, [reply,
+                                                 options](platform::FileDialogResult chosen) {
       if (!chosen) return reply.resolve_value(Json(nullptr));
       TaskRuntime::shared().spawn_blocking([reply, options, paths = std::move(*chosen)]() mutable {
         answer_chosen(reply, options, std::move(paths));

@@ -54,17 +54,18 @@ Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool s
         json_type_error(options, save ? "struct SaveDialogOptions" : "struct OpenDialogOptions"));
   }
   FileDialogOptions out;
-  out.spec.save = save;
+  out.chooser.save = save;
   const std::pair<const char*, bool*> flags[] = {
-      {"multiple", &out.spec.multiple},
-      {"directory", &out.spec.directory},
+      {"multiple", &out.chooser.multiple},
+      {"directory", &out.chooser.directory},
       {"recursive", &out.recursive},
   };
-  if (auto st = read_into(options, "title", out.spec.title); !st) return unexpected(st.error());
-  if (auto st = read_into(options, "defaultPath", out.spec.default_path); !st) {
+  if (auto st = read_into(options, "title", out.chooser.title); !st) return unexpected(st.error());
+  if (auto st = read_into(options, "defaultPath", out.chooser.default_path); !st) {
     return unexpected(st.error());
   }
-  if (auto st = read_into(options, "canCreateDirectories", out.spec.can_create_directories); !st) {
+  if (auto st = read_into(options, "canCreateDirectories", out.chooser.can_create_directories);
+      !st) {
     return unexpected(st.error());
   }
   for (const auto& [name, target] : flags) {
@@ -76,7 +77,7 @@ Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool s
     for (const auto& f : *it) {
       auto filter = read_filter(f);
       if (!filter) return unexpected(std::move(filter).error());
-      out.spec.filters.push_back(std::move(*filter));
+      out.chooser.filters.push_back(std::move(*filter));
     }
   }
   return out;

@@ -52,9 +52,9 @@ TEST(ShellBuilder, FreshHandlerHasNoCommandsAndIsReplaced) {
       {{"b", RunMode::Task, [](CommandContext&) -> CommandResult { return Json(2); }}});
   ASSERT_EQ(b->command_handler().size(), 1u);
   EXPECT_EQ(find_command(b->command_handler(), "a"), nullptr);
-  const CommandSpec* spec = find_command(b->command_handler(), "b");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->mode, RunMode::Task);
+  const CommandSpec* entry = find_command(b->command_handler(), "b");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->mode, RunMode::Task);
   EXPECT_TRUE(b->default_menu());
   EXPECT_EQ(b->launch_key().text().size(), 20u);
 }

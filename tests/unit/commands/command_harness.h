@@ -44,8 +44,8 @@ class CommandHarness {
   // answer, running the headless main loop while a task needs it.
   Settled call(const Plugin& plugin, std::string_view name, Json body = Json::object(),
                std::optional<platform::WebViewId> view = std::nullopt) {
-    const CommandSpec* spec = find_command(plugin.commands, name);
-    if (spec == nullptr) return {false, Json("no such command")};
+    const CommandSpec* entry = find_command(plugin.commands, name);
+    if (entry == nullptr) return {false, Json("no such command")};
     auto state = std::make_shared<State>();
     const platform::WebViewId id = view.value_or(view_);
     const WebViewRecord* rec = shell_->webview(id);
@@ -61,8 +61,8 @@ class CommandHarness {
     call.command = std::string(name);
     call.body = std::move(body);
     call.view = caller;
-    run_command(*spec, std::make_shared<CommandContext>(
-                           CommandContext{std::move(call), std::move(reply), shell_}));
+    run_command(*entry, std::make_shared<CommandContext>(
+                            CommandContext{std::move(call), std::move(reply), shell_}));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       platform_.run_pending();

@@ -64,12 +64,12 @@ TEST(CommandList, EachModeRunsWhereItSaysAndAnswersOnce) {
   for (const Case& c :
        {Case{RunMode::Main, true}, Case{RunMode::Task, false}, Case{RunMode::Blocking, false}}) {
     Delivery d;
-    const CommandSpec spec{"cmd", c.mode, [](CommandContext& ctx) -> CommandResult {
-                             auto n = ctx.args().required<int>("n");
-                             if (!n) return unexpected(Json(n.error()));
-                             return Json(*n * 2);
-                           }};
-    run_command(spec, context_for(d, Json{{"n", 21}}));
+    const CommandSpec entry{"cmd", c.mode, [](CommandContext& ctx) -> CommandResult {
+                              auto n = ctx.args().required<int>("n");
+                              if (!n) return unexpected(Json(n.error()));
+                              return Json(*n * 2);
+                            }};
+    run_command(entry, context_for(d, Json{{"n", 21}}));
     ASSERT_TRUE(d.wait());
     EXPECT_EQ(d.s->count, 1);
     EXPECT_EQ(std::get<ResolvedJson>(d.s->answer).text, "42");
@@ -108,9 +108,9 @@ TEST(CommandList, ResultFormsReachTheReply) {
 TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
   Delivery d;
   // A task holds on to its entry while it runs: the entry outlives it, as a plugin's list does.
-  const CommandSpec spec{"d", RunMode::Task,
-                         [](CommandContext&) -> CommandResult { return Deferred{}; }};
-  run_command(spec, context_for(d));
+  const CommandSpec entry{"d", RunMode::Task,
+                          [](CommandContext&) -> CommandResult { return Deferred{}; }};
+  run_command(entry, context_for(d));
   ASSERT_TRUE(d.wait());
   EXPECT_EQ(std::get<Rejected>(d.s->answer).value, Json(std::string(kDroppedReplyText)));
 }
@@ -118,13 +118,13 @@ TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
 TEST(CommandListDeathTest, ACommandThatThrowsIsAPanic) {
   for (RunMode mode : {RunMode::Main, RunMode::Task, RunMode::Blocking}) {
     // The entry outlives the task that runs it, as a plugin's list does.
-    const CommandSpec spec{"boom", mode, [](CommandContext&) -> CommandResult {
-                             throw std::runtime_error("invariant broken");
-                           }};
+    const CommandSpec entry{"boom", mode, [](CommandContext&) -> CommandResult {
+                              throw std::runtime_error("invariant broken");
+                            }};
     EXPECT_EXIT(
         {
           Delivery d;
-          run_command(spec, context_for(d));
+          run_command(entry, context_for(d));
           std::this_thread::sleep_for(std::chrono::seconds(10));
         },
         testing::ExitedWithCode(101), "panicked at .*\ninvariant broken");

@@ -243,11 +243,11 @@ std::future<Captured> dispatch(orvel::CommandCall call) {
         promise->set_value({std::string(command), std::move(answer), ok, err});
       });
   static const orvel::CommandList commands = orvel::program::command_dispatch();
-  const orvel::CommandSpec* spec = orvel::find_command(commands, "download_file");
-  EXPECT_NE(spec, nullptr);
-  EXPECT_EQ(spec->mode, orvel::RunMode::Blocking);
-  orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(
-                                orvel::CommandContext{std::move(call), reply, nullptr}));
+  const orvel::CommandSpec* entry = orvel::find_command(commands, "download_file");
+  EXPECT_NE(entry, nullptr);
+  EXPECT_EQ(entry->mode, orvel::RunMode::Blocking);
+  orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(
+                                 orvel::CommandContext{std::move(call), reply, nullptr}));
   return future;
 }
 

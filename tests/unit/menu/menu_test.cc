@@ -55,8 +55,8 @@ class MenuTest : public ::testing::Test {
   }
   // Starts the command; `done` and `out` are set when it answers (on the main thread or a task).
   void start(const std::string& name, Json body, std::string& out, bool& done) {
-    const CommandSpec* spec = find_command(part_->commands, name);
-    ASSERT_NE(spec, nullptr) << name;
+    const CommandSpec* entry = find_command(part_->commands, name);
+    ASSERT_NE(entry, nullptr) << name;
     CommandCall call;
     call.command = name;
     call.body = std::move(body);
@@ -70,8 +70,8 @@ class MenuTest : public ::testing::Test {
                            out = "error: " + r->value.get<std::string>();
                          done = true;
                        });
-    run_command(*spec, std::make_shared<CommandContext>(
-                           CommandContext{std::move(call), std::move(reply), shell_}));
+    run_command(*entry, std::make_shared<CommandContext>(
+                            CommandContext{std::move(call), std::move(reply), shell_}));
   }
   Json value(const std::string& name, Json body = Json::object()) {
     const std::string text = call(name, std::move(body));

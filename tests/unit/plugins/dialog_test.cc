@@ -148,15 +148,15 @@ TEST_F(Dialog, OpenedFoldersJoinTheFileSystemScope) {
                   {"filters", {{{"name", "Text"}, {"extensions", {"txt", "md"}}}}},
                   {"defaultPath", flat.string()},
                   {"canCreateDirectories", false}}}});
-  const auto& spec = platform_.file_dialogs().back();
-  EXPECT_FALSE(spec.save);
-  EXPECT_TRUE(spec.directory && spec.multiple);
-  EXPECT_EQ(spec.title, "Pick");
-  ASSERT_EQ(spec.filters.size(), 1u);
-  EXPECT_EQ(spec.filters[0].extensions, (Labels{"txt", "md"}));
-  EXPECT_EQ(spec.default_path, flat.string());
-  EXPECT_EQ(spec.can_create_directories, false);
-  EXPECT_EQ(spec.parent, window_);
+  const auto& chooser = platform_.file_dialogs().back();
+  EXPECT_FALSE(chooser.save);
+  EXPECT_TRUE(chooser.directory && chooser.multiple);
+  EXPECT_EQ(chooser.title, "Pick");
+  ASSERT_EQ(chooser.filters.size(), 1u);
+  EXPECT_EQ(chooser.filters[0].extensions, (Labels{"txt", "md"}));
+  EXPECT_EQ(chooser.default_path, flat.string());
+  EXPECT_EQ(chooser.can_create_directories, false);
+  EXPECT_EQ(chooser.parent, window_);
   ASSERT_TRUE(platform_.answer_file_dialog(Labels{flat.string()}));
   EXPECT_EQ(answer()->value, Json(Labels{flat.string()}));
   EXPECT_TRUE(in_app_scope(flat / "top.txt"));

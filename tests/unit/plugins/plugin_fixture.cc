@@ -34,8 +34,8 @@ void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
 void PluginTest::start(const std::string& command, Json args) {
   const Plugin* plugin = shell_->find_plugin(plugin_name_);
   ASSERT_NE(plugin, nullptr);
-  const CommandSpec* spec = find_command(plugin->commands, command);
-  ASSERT_NE(spec, nullptr) << command;
+  const CommandSpec* entry = find_command(plugin->commands, command);
+  ASSERT_NE(entry, nullptr) << command;
   pending_ = std::make_shared<Pending>();
   CallerView caller{view_, "main", "main"};
   auto responder = [pending = pending_](const CallerView&, std::string_view, Answer answer,
@@ -65,7 +65,7 @@ void PluginTest::start(const std::string& command, Json args) {
   CommandReply reply(caller, command, 1, 2, responder);
   auto context =
       std::make_shared<CommandContext>(CommandContext{std::move(call), std::move(reply), shell_});
-  run_command(*spec, std::move(context));
+  run_command(*entry, std::move(context));
 }
 
 bool PluginTest::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

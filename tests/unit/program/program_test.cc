@@ -25,16 +25,16 @@ struct Result {
 // false when the list has no such name.
 bool dispatch(const std::string& name, orvel::CommandBody body, Result& r) {
   static const orvel::CommandList commands = command_dispatch();
-  const orvel::CommandSpec* spec = orvel::find_command(commands, name);
-  if (spec == nullptr) return false;
+  const orvel::CommandSpec* entry = orvel::find_command(commands, name);
+  if (entry == nullptr) return false;
   CommandCall call;
   call.command = name;
   call.body = std::move(body);
   CommandReply reply({1, "main", "main"}, name, 1, 2, [&r](auto&, auto, Answer a, auto, auto) {
     ++r.count, r.answer = std::move(a);
   });
-  orvel::run_command(*spec, std::make_shared<orvel::CommandContext>(
-                                orvel::CommandContext{std::move(call), reply, nullptr}));
+  orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(
+                                 orvel::CommandContext{std::move(call), reply, nullptr}));
   return true;
 }
 
@@ -67,7 +67,7 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
                                              "opener"}));
   EXPECT_FALSE(builder.plugins().back()->page_script.empty());  // link interception on
   std::vector<std::pair<std::string_view, orvel::RunMode>> commands;
-  for (const auto& spec : builder.command_handler()) commands.emplace_back(spec.name, spec.mode);
+  for (const auto& entry : builder.command_handler()) commands.emplace_back(entry.name, entry.mode);
   EXPECT_EQ(commands, (std::vector<std::pair<std::string_view, orvel::RunMode>>{
                           {"get_version", orvel::RunMode::Main},
                           {"download_file", orvel::RunMode::Blocking}}));
