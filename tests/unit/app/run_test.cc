@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
@@ -149,6 +150,15 @@ TEST(RunStep, ATaskRunningAtTheEndKeepsWhatItsCallPointsInto) {
   auto text = seen.get_future();
   ASSERT_EQ(text.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(text.get(), "沃恩剪映小助手 rule");
+  // The late answer is posted to the main queue; it must be dropped there (its web view is gone)
+  // before the platform goes away at the end of this test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!request->dropped() && std::chrono::steady_clock::now() < deadline) {
+    platform.run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(request->dropped());
+  EXPECT_FALSE(request->finished());
 }
 
 }  // namespace
