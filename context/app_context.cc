@@ -34,7 +34,7 @@ WindowSettings main_window() {
   w.label = "main";
   w.url = WindowUrl{WindowUrl::Kind::App, "index.html"};
   w.title = std::string(kTitle);
-  w.dragDropEnabled = false;
+  w.drag_drop_enabled = false;
   w.center = true;
   w.width = 1366;
   w.height = 768;
@@ -46,20 +46,20 @@ WindowSettings main_window() {
 AppContext build_app_context() {
   ApplicationSettings settings;
   // 1. names, version, identifier
-  settings.displayName = std::string(kProductName);
-  settings.executableName = std::string(kProductName);
+  settings.display_name = std::string(kProductName);
+  settings.executable_name = std::string(kProductName);
   settings.version = std::string(kVersion);
   settings.identifier = std::string(kIdentifier);
   // 2. the one window
   settings.windows.push_back(main_window());
   // 3. security and the remaining flags
   settings.security = SecuritySettings{};
-  settings.privateMacApis = false;
-  settings.globalApiScripts = false;
-  settings.gtkApplicationId = false;
+  settings.private_mac_apis = false;
+  settings.global_api_scripts = false;
+  settings.gtk_application_id = false;
   // 4. the front-end address, parsed for each of the two fields
-  settings.frontend.developmentAddress = parse_frontend_address();
-  settings.frontend.releaseAddress = parse_frontend_address();
+  settings.frontend.development_address = parse_frontend_address();
+  settings.frontend.release_address = parse_frontend_address();
   // 5. packaging
   settings.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                               "icons/icon.icns", "icons/icon.ico"};
@@ -78,11 +78,11 @@ AppContext build_app_context() {
   context.identity.version = std::move(*version);
   context.identity.authors = "you";
   context.identity.description = "A Orvel App";
-  context.identity.packageName = "vorn";
+  context.identity.package_name = "vorn";
   // 9.-12. the access tables
-  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   // 13. icons and the rest
-  context.defaultWindowIcon = default_window_icon();
+  context.default_window_icon = default_window_icon();
   return context;
 }
 

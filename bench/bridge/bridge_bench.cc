@@ -106,9 +106,9 @@ BENCHMARK(BM_CopyBaseline)->Arg(10 << 20);
 void BM_WholeSchemeCall(benchmark::State& state) {
   platform::HeadlessPlatform platform;
   AppContext context;
-  context.settings.frontend.releaseAddress =
+  context.settings.frontend.release_address =
       Url::parse("https://front.test/tool/index.html").value();
-  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   auto owned = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
                                        CommandList{});
   Shell& shell = *owned;

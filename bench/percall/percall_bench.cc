@@ -26,8 +26,8 @@ constexpr const char* kFrontend = "https://localhost:18643/tool/index.html";
 struct Bench {
   Bench() {
     AppContext context;
-    context.settings.frontend.releaseAddress = Url::parse(kFrontend).value();
-    context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+    context.settings.frontend.release_address = Url::parse(kFrontend).value();
+    context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
     shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
                                     orvel::program::command_dispatch());
     shell->add_plugin(make_plugin(

@@ -29,7 +29,7 @@ platform::WindowSpec window_spec(const WindowSettings& w) {
   desc.visible = w.visible;
   desc.focus = w.focus;
   desc.decorations = w.decorations;
-  desc.drag_drop = w.dragDropEnabled;
+  desc.drag_drop = w.drag_drop_enabled;
   return desc;
 }
 

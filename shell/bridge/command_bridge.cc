@@ -41,8 +41,8 @@ CommandBridge::CommandBridge(Shell& shell)
 CommandBridge::~CommandBridge() { link_->cut(); }
 
 void CommandBridge::on_asset_request(const std::shared_ptr<platform::SchemeRequest>& request) {
-  bridge::serve_asset_request(shell_.platform(), shell_.context().settings.security.responseHeaders,
-                              request);
+  bridge::serve_asset_request(shell_.platform(),
+                              shell_.context().settings.security.response_headers, request);
 }
 
 bool CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Responder responder) {

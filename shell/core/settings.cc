@@ -5,7 +5,7 @@ namespace orvel {
 Expected<std::string> window_address(const ApplicationSettings& settings,
                                      const WindowSettings& window) {
   if (window.url.kind == WindowUrl::Kind::External) return window.url.value;
-  const auto& release = settings.frontend.releaseAddress;
+  const auto& release = settings.frontend.release_address;
   std::string base = release ? std::string(release->href()) : std::string("orvel://localhost");
   if (window.url.value == "index.html") return base;
   auto base_url = Url::parse(base);

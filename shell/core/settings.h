@@ -36,18 +36,18 @@ struct WindowSettings {
   std::string label = "main";
   bool create = true;
   WindowUrl url;
-  std::optional<std::string> userAgent;
-  bool dragDropEnabled = true;
+  std::optional<std::string> user_agent;
+  bool drag_drop_enabled = true;
   bool center = false;
   std::optional<double> x;
   std::optional<double> y;
   double width = 800;
   double height = 600;
-  std::optional<double> minWidth;
-  std::optional<double> minHeight;
-  std::optional<double> maxWidth;
-  std::optional<double> maxHeight;
-  std::optional<nlohmann::json> preventOverflow;
+  std::optional<double> min_width;
+  std::optional<double> min_height;
+  std::optional<double> max_width;
+  std::optional<double> max_height;
+  std::optional<nlohmann::json> prevent_overflow;
   bool resizable = true;
   bool maximizable = true;
   bool minimizable = true;
@@ -59,33 +59,33 @@ struct WindowSettings {
   bool maximized = false;
   bool visible = true;
   bool decorations = true;
-  bool alwaysOnBottom = false;
-  bool alwaysOnTop = false;
-  bool visibleOnAllWorkspaces = false;
-  bool contentProtected = false;
-  bool skipTaskbar = false;
-  std::optional<std::string> windowClassname;
+  bool always_on_bottom = false;
+  bool always_on_top = false;
+  bool visible_on_all_workspaces = false;
+  bool content_protected = false;
+  bool skip_taskbar = false;
+  std::optional<std::string> window_classname;
   std::optional<std::string> theme;
-  TitleBarStyle titleBarStyle = TitleBarStyle::Visible;
-  std::optional<std::array<double, 2>> trafficLightPosition;
-  bool hiddenTitle = false;
-  bool acceptFirstMouse = false;
-  std::optional<std::string> tabbingIdentifier;
-  std::optional<std::string> additionalBrowserArgs;
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+  std::optional<std::array<double, 2>> traffic_light_position;
+  bool hidden_title = false;
+  bool accept_first_mouse = false;
+  std::optional<std::string> tabbing_identifier;
+  std::optional<std::string> additional_browser_args;
   bool shadow = true;
-  std::optional<nlohmann::json> windowEffects;
+  std::optional<nlohmann::json> window_effects;
   bool incognito = false;
   std::optional<std::string> parent;
-  std::optional<std::string> proxyUrl;
-  bool zoomHotkeysEnabled = false;
-  bool browserExtensionsEnabled = false;
-  bool useHttpsScheme = false;
+  std::optional<std::string> proxy_url;
+  bool zoom_hotkeys_enabled = false;
+  bool browser_extensions_enabled = false;
+  bool use_https_scheme = false;
   std::optional<bool> devtools;
-  std::optional<std::array<std::uint8_t, 4>> backgroundColor;
-  std::optional<std::string> backgroundThrottling;
-  bool javascriptDisabled = false;
-  bool allowLinkPreview = true;
-  bool disableInputAccessoryView = false;
+  std::optional<std::array<std::uint8_t, 4>> background_color;
+  std::optional<std::string> background_throttling;
+  bool javascript_disabled = false;
+  bool allow_link_preview = true;
+  bool disable_input_accessory_view = false;
 };
 
 struct AssetSchemeSettings {
@@ -94,24 +94,24 @@ struct AssetSchemeSettings {
 };
 
 struct SecuritySettings {
-  std::optional<std::string> contentSecurityPolicy;
-  std::optional<std::string> developmentContentSecurityPolicy;
-  bool freezeObjectPrototype = false;
-  bool keepAssetCspUnchanged = false;
-  AssetSchemeSettings assetScheme;
+  std::optional<std::string> content_security_policy;
+  std::optional<std::string> development_content_security_policy;
+  bool freeze_object_prototype = false;
+  bool keep_asset_csp_unchanged = false;
+  AssetSchemeSettings asset_scheme;
   std::string pattern = "brownfield";
-  std::vector<nlohmann::json> accessGrants;
-  std::optional<std::map<std::string, std::string>> responseHeaders;
+  std::vector<nlohmann::json> access_grants;
+  std::optional<std::map<std::string, std::string>> response_headers;
 };
 
 struct FrontendSettings {
-  std::optional<Url> developmentAddress;
-  std::optional<Url> releaseAddress;
+  std::optional<Url> development_address;
+  std::optional<Url> release_address;
 };
 
 struct MacPackaging {
-  std::string minimumSystemVersion = "10.13";
-  bool hardenedRuntime = true;
+  std::string minimum_system_version = "10.13";
+  bool hardened_runtime = true;
   std::unordered_map<std::string, std::string> files;
 };
 
@@ -119,26 +119,26 @@ struct PackagingSettings {
   bool active = true;
   std::string targets = "all";
   std::vector<std::string> icons;
-  MacPackaging macOS;
-  std::optional<std::string> publisherName;
-  std::optional<std::string> legalNotice;
+  MacPackaging mac_os;
+  std::optional<std::string> publisher_name;
+  std::optional<std::string> legal_notice;
 };
 
 // Plugin name -> that plugin's settings.
 using PluginSettings = std::unordered_map<std::string, nlohmann::json>;
 
 struct ApplicationSettings {
-  std::optional<std::string> displayName;
-  std::optional<std::string> executableName;
+  std::optional<std::string> display_name;
+  std::optional<std::string> executable_name;
   std::optional<std::string> version;
   std::string identifier;
   std::optional<std::string> schema;
   std::vector<WindowSettings> windows;
   SecuritySettings security;
-  std::optional<nlohmann::json> trayIconSettings;
-  bool privateMacApis = false;
-  bool globalApiScripts = false;
-  bool gtkApplicationId = false;
+  std::optional<nlohmann::json> tray_icon_settings;
+  bool private_mac_apis = false;
+  bool global_api_scripts = false;
+  bool gtk_application_id = false;
   FrontendSettings frontend;
   PackagingSettings packaging;
   PluginSettings plugins;
@@ -149,7 +149,7 @@ struct AppIdentity {
   SemVer version;
   std::string_view authors;
   std::string_view description;
-  std::string_view packageName;
+  std::string_view package_name;
 };
 
 // Uncompressed 8-bit RGBA pixels, rows from the top; the bytes may be constant program data.
@@ -172,11 +172,11 @@ class AssetTable {
 struct AppContext {
   ApplicationSettings settings;
   AppIdentity identity;
-  std::optional<std::vector<std::uint8_t>> appIcon;
-  std::optional<IconImage> defaultWindowIcon;
-  std::shared_ptr<AccessAuthority> accessAuthority;
+  std::optional<std::vector<std::uint8_t>> app_icon;
+  std::optional<IconImage> default_window_icon;
+  std::shared_ptr<AccessAuthority> access_authority;
   std::shared_ptr<const AssetTable> assets;
-  std::optional<std::vector<std::string>> pluginGlobalScripts;
+  std::optional<std::vector<std::string>> plugin_global_scripts;
 };
 
 // The address a window loads: the release address when it is a URL (else the shell's own

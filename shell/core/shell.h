@@ -46,9 +46,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // The platform: main thread only, and only until shut_down().
   platform::Platform& platform() { return platform_; }
   const AppContext& context() const { return context_; }
-  AccessAuthority* authority() const { return context_.accessAuthority.get(); }
+  AccessAuthority* authority() const { return context_.access_authority.get(); }
   const std::shared_ptr<AccessAuthority>& shared_authority() const {
-    return context_.accessAuthority;
+    return context_.access_authority;
   }
   const LaunchKey& launch_key() const { return key_; }
   // The program's own commands (bare keys).
@@ -69,7 +69,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
 
   // The address that local callers come from: the release address when it is a URL.
   const std::optional<Url>& app_address() const {
-    return context_.settings.frontend.releaseAddress;
+    return context_.settings.frontend.release_address;
   }
 
   // Windows and web views.

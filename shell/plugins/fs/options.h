@@ -13,30 +13,30 @@ namespace orvel {
 namespace fs {
 
 struct BaseOptions {
-  std::optional<BaseFolder> baseDir;
+  std::optional<BaseFolder> base_dir;
 };
 struct CopyOptions {
-  std::optional<BaseFolder> fromPathBaseDir;
-  std::optional<BaseFolder> toPathBaseDir;
+  std::optional<BaseFolder> from_path_base_dir;
+  std::optional<BaseFolder> to_path_base_dir;
 };
 struct RenameOptions {
-  std::optional<BaseFolder> oldPathBaseDir;
-  std::optional<BaseFolder> newPathBaseDir;
+  std::optional<BaseFolder> old_path_base_dir;
+  std::optional<BaseFolder> new_path_base_dir;
 };
 struct MkdirOptions {
-  std::optional<BaseFolder> baseDir;
+  std::optional<BaseFolder> base_dir;
   std::optional<std::uint32_t> mode;
   std::optional<bool> recursive;
 };
 struct RemoveOptions {
-  std::optional<BaseFolder> baseDir;
+  std::optional<BaseFolder> base_dir;
   std::optional<bool> recursive;
 };
 struct WriteOptions {
-  std::optional<BaseFolder> baseDir;
+  std::optional<BaseFolder> base_dir;
   bool append = false;
   bool create = true;
-  bool createNew = false;
+  bool create_new = false;
   std::optional<std::uint32_t> mode;
 };
 

@@ -21,7 +21,7 @@ Expected<ResolvedPath> path_argument(const CommandContext& c, const FsState& sta
   if (!path) return unexpected(std::move(path).error());
   auto options = c.args().optional<BaseOptions>("options");
   if (!options) return unexpected(std::move(options).error());
-  return resolve_path(c, state, *path, options->value_or(BaseOptions{}).baseDir);
+  return resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
 }
 
 // Task thread. The whole file in one buffer, sized from the file's length, read in place.

@@ -18,7 +18,7 @@ CommandResult mkdir(CommandContext& c, const FsState& state) {
   auto options = c.args().optional<MkdirOptions>("options");
   if (!options) return fail(std::move(options).error());
   const MkdirOptions o = options->value_or(MkdirOptions{});
-  auto r = resolve_path(c, state, *path, o.baseDir);
+  auto r = resolve_path(c, state, *path, o.base_dir);
   if (!r) return fail(std::move(r).error());
   const unsigned mode = o.mode.value_or(0777) & 0777;
   const int err = o.recursive.value_or(false) ? make_dirs(r->path, mode)
@@ -34,7 +34,7 @@ CommandResult remove(CommandContext& c, const FsState& state) {
   auto options = c.args().optional<RemoveOptions>("options");
   if (!options) return fail(std::move(options).error());
   const RemoveOptions o = options->value_or(RemoveOptions{});
-  auto r = resolve_path(c, state, *path, o.baseDir);
+  auto r = resolve_path(c, state, *path, o.base_dir);
   if (!r) return fail(std::move(r).error());
   struct stat st;
   if (::lstat(r->path.c_str(), &st) != 0) {
@@ -63,9 +63,9 @@ CommandResult rename(CommandContext& c, const FsState& state) {
   auto options = c.args().optional<RenameOptions>("options");
   if (!options) return fail(std::move(options).error());
   const RenameOptions o = options->value_or(RenameOptions{});
-  auto from = resolve_path(c, state, *old_path, o.oldPathBaseDir);
+  auto from = resolve_path(c, state, *old_path, o.old_path_base_dir);
   if (!from) return fail(std::move(from).error());
-  auto to = resolve_path(c, state, *new_path, o.newPathBaseDir);
+  auto to = resolve_path(c, state, *new_path, o.new_path_base_dir);
   if (!to) return fail(std::move(to).error());
   if (::rename(from->path.c_str(), to->path.c_str()) != 0) {
     return fail("failed to rename old path: " + from->path + " to new path: " + to->path +
@@ -83,9 +83,9 @@ CommandResult copy_file(CommandContext& c, const FsState& state) {
   auto options = c.args().optional<CopyOptions>("options");
   if (!options) return fail(std::move(options).error());
   const CopyOptions o = options->value_or(CopyOptions{});
-  auto from = resolve_path(c, state, *from_path, o.fromPathBaseDir);
+  auto from = resolve_path(c, state, *from_path, o.from_path_base_dir);
   if (!from) return fail(std::move(from).error());
-  auto to = resolve_path(c, state, *to_path, o.toPathBaseDir);
+  auto to = resolve_path(c, state, *to_path, o.to_path_base_dir);
   if (!to) return fail(std::move(to).error());
   if (auto copied = copy_regular_file(from->checked, to->checked); !copied) {
     return fail("failed to copy file from path: " + from->path + ", to path: " + to->path +

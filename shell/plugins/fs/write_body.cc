@@ -66,7 +66,7 @@ int open_flags(const std::optional<WriteOptions>& options) {
   int flags = O_WRONLY;
   flags |= options->append ? O_APPEND : O_TRUNC;
   if (options->create) flags |= O_CREAT;
-  if (options->createNew) flags |= O_CREAT | O_EXCL;
+  if (options->create_new) flags |= O_CREAT | O_EXCL;
   return flags;
 }
 

@@ -17,7 +17,7 @@ Expected<ResolvedPath> path_argument(const CommandContext& c, const FsState& sta
   if (!path) return unexpected(std::move(path).error());
   auto options = c.args().optional<BaseOptions>("options");
   if (!options) return unexpected(std::move(options).error());
-  return resolve_path(c, state, *path, options->value_or(BaseOptions{}).baseDir);
+  return resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
 }
 
 // Main thread. Creates or truncates; the open file goes into the web view's handle table.
@@ -79,7 +79,7 @@ CommandResult truncate(CommandContext& c, const FsState& state) {
   if (!len) return fail(std::move(len).error());
   auto options = c.args().optional<BaseOptions>("options");
   if (!options) return fail(std::move(options).error());
-  auto r = resolve_path(c, state, *path, options->value_or(BaseOptions{}).baseDir);
+  auto r = resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
   if (!r) return fail(std::move(r).error());
   UniqueFd fd = open_file(r->checked, O_WRONLY | O_NOFOLLOW);
   if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
@@ -94,7 +94,7 @@ CommandResult write_file(CommandContext& c, const FsState& state) {
   auto request = read_write_request(c.call);
   if (!request) return fail(std::move(request).error());
   const WriteOptions options = request->options.value_or(WriteOptions{});
-  auto r = resolve_path(c, state, request->path, options.baseDir);
+  auto r = resolve_path(c, state, request->path, options.base_dir);
   if (!r) return fail(std::move(r).error());
   UniqueFd fd = open_file(r->checked, open_flags(request->options) | O_NOFOLLOW,
                           static_cast<mode_t>(options.mode.value_or(0666)));

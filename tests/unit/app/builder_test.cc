@@ -92,7 +92,7 @@ TEST(WindowAddress, IndexLoadsTheBaseOthersResolve) {
   ApplicationSettings s;
   WindowSettings w;
   EXPECT_EQ(*window_address(s, w), "orvel://localhost");
-  s.frontend.releaseAddress = *Url::parse("https://vorn.ai/tool/index.html");
+  s.frontend.release_address = *Url::parse("https://vorn.ai/tool/index.html");
   EXPECT_EQ(*window_address(s, w), "https://vorn.ai/tool/index.html");
   w.url.value = "other.html?x=1";
   EXPECT_EQ(*window_address(s, w), "https://vorn.ai/tool/other.html?x=1");
@@ -102,15 +102,15 @@ TEST(WindowAddress, IndexLoadsTheBaseOthersResolve) {
 
 TEST(WindowSettings, DefaultsOfAWindowReadFromText) {
   WindowSettings w;
-  EXPECT_TRUE(w.create && w.dragDropEnabled && w.resizable && w.maximizable && w.minimizable &&
+  EXPECT_TRUE(w.create && w.drag_drop_enabled && w.resizable && w.maximizable && w.minimizable &&
               w.closable && w.focus && w.visible && w.decorations && w.shadow &&
-              w.allowLinkPreview);
-  EXPECT_FALSE(w.center || w.fullscreen || w.transparent || w.maximized || w.alwaysOnTop ||
-               w.zoomHotkeysEnabled || w.incognito || w.javascriptDisabled);
+              w.allow_link_preview);
+  EXPECT_FALSE(w.center || w.fullscreen || w.transparent || w.maximized || w.always_on_top ||
+               w.zoom_hotkeys_enabled || w.incognito || w.javascript_disabled);
   EXPECT_EQ(w.width, 800);
   EXPECT_EQ(w.height, 600);
   EXPECT_EQ(w.url.value, "index.html");
-  EXPECT_EQ(w.titleBarStyle, TitleBarStyle::Visible);
+  EXPECT_EQ(w.title_bar_style, TitleBarStyle::Visible);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ AppContext test_context() {
   w.width = 1366;
   w.height = 768;
   w.center = true;
-  w.dragDropEnabled = false;
+  w.drag_drop_enabled = false;
   c.settings.windows.push_back(w);
-  c.settings.frontend.releaseAddress = *Url::parse("https://localhost:18443/tool/index.html");
+  c.settings.frontend.release_address = *Url::parse("https://localhost:18443/tool/index.html");
   return c;
 }
 
@@ -142,7 +142,7 @@ TEST(RunStep, ATaskRunningAtTheEndKeepsWhatItsCallPointsInto) {
     platform.close_window(id);
   });
   AppContext context = test_context();
-  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   ASSERT_TRUE(ShellBuilder::run_on(platform, std::move(*builder), std::move(context)));
   ASSERT_TRUE(request);
   EXPECT_FALSE(request->finished());

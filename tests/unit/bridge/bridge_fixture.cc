@@ -28,8 +28,8 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
   bridge_.reset();
   shell_.reset();
   AppContext context;
-  context.settings.frontend.releaseAddress = Url::parse(app_address).value();
-  context.accessAuthority = std::move(authority);
+  context.settings.frontend.release_address = Url::parse(app_address).value();
+  context.access_authority = std::move(authority);
 
   // The program's commands as far as these tests need them; "answer" settles the call with the
   // form named in its body.

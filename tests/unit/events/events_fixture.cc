@@ -11,9 +11,9 @@ namespace orvel::test {
 
 EventsTest::EventsTest() {
   AppContext context;
-  context.settings.frontend.releaseAddress =
+  context.settings.frontend.release_address =
       Url::parse(std::string(kEventsFront) + "/tool/index.html").value();
-  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   shell_ = std::make_shared<Shell>(platform_, std::move(context), LaunchKey::from_text(kEventsKey),
                                    CommandList{});
   for (auto& part : create_shell_parts()) {

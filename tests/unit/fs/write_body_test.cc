@@ -81,7 +81,7 @@ TEST(WriteBody, OptionsHeaderIsReadOnlyWhenItIsVisibleAsciiJsonOfOptions) {
   auto with_mode = parse_options_header(R"({"mode": 384, "baseDir": 16})");
   ASSERT_TRUE(with_mode);
   EXPECT_EQ(with_mode->mode, 384u);
-  EXPECT_EQ(with_mode->baseDir, BaseFolder::AppCache);
+  EXPECT_EQ(with_mode->base_dir, BaseFolder::AppCache);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
   AppContext context;
   context.identity.name = "沃恩剪映小助手";
   context.settings.plugins = std::move(settings);
-  context.accessAuthority = std::make_shared<AccessAuthority>(build_access_authority());
+  context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   shell_ = std::make_shared<Shell>(platform_, std::move(context),
                                    LaunchKey::from_text("0123456789abcdefghij"), CommandList{});
   plugin_name_ = plugin->name;

@@ -77,9 +77,9 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
 TEST(Context, ValuesOfTheProgram) {
   auto c = build_app_context();
   const auto& s = c.settings;
-  EXPECT_EQ(s.displayName, "沃恩剪映小助手");
-  EXPECT_EQ(s.executableName, "沃恩剪映小助手");
-  EXPECT_EQ(s.displayName->size(), 21u);
+  EXPECT_EQ(s.display_name, "沃恩剪映小助手");
+  EXPECT_EQ(s.executable_name, "沃恩剪映小助手");
+  EXPECT_EQ(s.display_name->size(), 21u);
   EXPECT_EQ(s.version, "1.0.0");
   EXPECT_EQ(s.identifier, "com.vorn.ai");
   ASSERT_EQ(s.windows.size(), 1u);
@@ -90,15 +90,15 @@ TEST(Context, ValuesOfTheProgram) {
   EXPECT_EQ(w.width, 1366);
   EXPECT_EQ(w.height, 768);
   EXPECT_TRUE(w.center);
-  EXPECT_FALSE(w.dragDropEnabled);
+  EXPECT_FALSE(w.drag_drop_enabled);
   EXPECT_TRUE(w.resizable && w.visible && w.focus && w.decorations && w.create);
   EXPECT_EQ(w.url.value, "index.html");
   EXPECT_EQ(s.security.pattern, "brownfield");
-  EXPECT_FALSE(s.security.freezeObjectPrototype);
-  EXPECT_FALSE(s.globalApiScripts);
+  EXPECT_FALSE(s.security.freeze_object_prototype);
+  EXPECT_FALSE(s.global_api_scripts);
   std::string expected = "https://" + std::string(kFrontendHost) + "/tool/index.html";
-  EXPECT_EQ(s.frontend.releaseAddress->href(), expected);
-  EXPECT_EQ(s.frontend.developmentAddress->href(), expected);
+  EXPECT_EQ(s.frontend.release_address->href(), expected);
+  EXPECT_EQ(s.frontend.development_address->href(), expected);
   EXPECT_EQ(*orvel::window_address(s, w), expected);
   EXPECT_EQ(s.packaging.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                          "icons/128x128@2x.png", "icons/icon.icns",
@@ -110,21 +110,21 @@ TEST(Context, ValuesOfTheProgram) {
   EXPECT_EQ(c.identity.version.to_string(), "1.0.0");
   EXPECT_EQ(c.identity.authors, "you");
   EXPECT_EQ(c.identity.description, "A Orvel App");
-  EXPECT_EQ(c.identity.packageName, "vorn");
-  EXPECT_FALSE(c.appIcon);
-  EXPECT_FALSE(c.pluginGlobalScripts);
+  EXPECT_EQ(c.identity.package_name, "vorn");
+  EXPECT_FALSE(c.app_icon);
+  EXPECT_FALSE(c.plugin_global_scripts);
 }
 
 TEST(Context, DefaultIconIsOpaque32By32) {
   auto c = build_app_context();
-  ASSERT_TRUE(c.defaultWindowIcon);
-  const auto& icon = *c.defaultWindowIcon;
+  ASSERT_TRUE(c.default_window_icon);
+  const auto& icon = *c.default_window_icon;
   EXPECT_EQ(icon.width, 32u);
   EXPECT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);
   for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 255) << i;
   // Referred to in place: two builds share the same pixels.
-  EXPECT_EQ(build_app_context().defaultWindowIcon->rgba.data(), icon.rgba.data());
+  EXPECT_EQ(build_app_context().default_window_icon->rgba.data(), icon.rgba.data());
 }
 
 TEST(Context, AssetTableHoldsNothing) {
@@ -140,7 +140,7 @@ TEST(Context, AssetTableHoldsNothing) {
 TEST(Context, TwoBuildsAreEqual) {
   auto a = build_app_context();
   auto b = build_app_context();
-  EXPECT_EQ(a.settings.frontend.releaseAddress, b.settings.frontend.releaseAddress);
+  EXPECT_EQ(a.settings.frontend.release_address, b.settings.frontend.release_address);
   EXPECT_EQ(a.settings.plugins, b.settings.plugins);
   EXPECT_EQ(a.identity.version, b.identity.version);
   EXPECT_EQ(a.settings.windows[0].title, b.settings.windows[0].title);

@@ -20,7 +20,7 @@ AppContext test_context() {
   WindowSettings w;
   w.label = "main";
   c.settings.windows.push_back(w);
-  c.settings.frontend.releaseAddress = *Url::parse("https://localhost:18443/tool/index.html");
+  c.settings.frontend.release_address = *Url::parse("https://localhost:18443/tool/index.html");
   return c;
 }
 
