@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark of a built bench tree and prints one Markdown table.
 
-    run.py --build DIR --port PORT [--quick] [--out FILE]
+    run.py --build DIR --port PORT [--quick] [--out FILE] [--only STAGE...]
 
 Must run under an X server (run.sh starts Xvfb). Every figure is a median over repeated runs,
 held against a baseline measured in the same run; the ratio is program / baseline for times
@@ -15,13 +15,16 @@ the median of the rounds' ratios with their quartiles.
    the process, and of the process with its web and network processes, once the page has been
    idle for a second.
 2. page round trips and large bodies: bench_page_host with pages/bench.js.
-3. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers) and the
+3. large files through the file-system plugin.
+4. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers) and the
    download benchmark, when they were built.
-4. the HTTP plugin: a 256 MiB body from a plain loopback server fetched with fetch, fetch_send
+5. the HTTP plugin: a 256 MiB body from a plain loopback server fetched with fetch, fetch_send
    and fetch_read_body and streamed to the page through its channel, against `curl -o
    /dev/null` on the same URL and against the bare scheme echo of the same size
    (pages/bench.js, mode "http"); the program's peak RSS while streaming, over its RSS idle on
    the page.
+
+--only runs the named stages alone (startup, page, files, google, http).
 """
 
 import argparse
@@ -372,6 +375,9 @@ def main():
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run)")
     ap.add_argument("--out")
+    stages = ("startup", "page", "files", "google", "http")
+    ap.add_argument("--only", nargs="+", choices=stages, default=list(stages),
+                    help="run these stages alone")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     cert = os.path.join(build, "cert", "e2e-cert.pem")
@@ -392,93 +398,97 @@ def main():
     started = time.time()
 
     # 1. start-up and memory
-    runs = 3 if args.quick else 9
-    print("start-up and memory, %d runs each..." % runs, file=sys.stderr, flush=True)
-    sm = startup_and_memory({"program": [program], "minimal": [minimal, url, cert]}, runs, 1.0)
-    p, b = med(sm["program"]["startup_ms"]), med(sm["minimal"]["startup_ms"])
-    row("start-up: process start to the page's first script", "%.0f ms" % p, "%.0f ms" % b,
-        "%.2fx" % (p / b), "≤ 1.10x", p / b <= 1.10)
-    for key, label in (("rss_mib", "peak RSS, idle on the page: the process"),
-                       ("tree_mib", "peak RSS, idle on the page: with its web processes")):
-        p, b = med(sm["program"][key]), med(sm["minimal"][key])
-        row("memory: " + label, "%.0f MiB" % p, "%.0f MiB" % b, "%.2fx" % (p / b))
+    if "startup" in args.only:
+        runs = 3 if args.quick else 9
+        print("start-up and memory, %d runs each..." % runs, file=sys.stderr, flush=True)
+        sm = startup_and_memory({"program": [program], "minimal": [minimal, url, cert]}, runs, 1.0)
+        p, b = med(sm["program"]["startup_ms"]), med(sm["minimal"]["startup_ms"])
+        row("start-up: process start to the page's first script", "%.0f ms" % p, "%.0f ms" % b,
+            "%.2fx" % (p / b), "≤ 1.10x", p / b <= 1.10)
+        for key, label in (("rss_mib", "peak RSS, idle on the page: the process"),
+                           ("tree_mib", "peak RSS, idle on the page: with its web processes")):
+            p, b = med(sm["program"][key]), med(sm["minimal"][key])
+            row("memory: " + label, "%.0f MiB" % p, "%.0f MiB" % b, "%.2fx" % (p / b))
 
     # 2. the page suite
-    config = {"rounds": 3 if args.quick else 15, "seq": 500 if args.quick else 1000,
-              "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64],
-              "message_sizes": [10]}
-    print("page round trips and large bodies (%d rounds)..." % config["rounds"],
-          file=sys.stderr, flush=True)
-    if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
-        config["sizes"] = []
-        config["message_sizes"] = []
-    for r in page_suite([host], config, 900):
-        if r["kind"] == "info":
-            for what, us in r["costs"].items():
-                row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
-            continue
-        s = r["samples"]
-        p, b = med(s["program"]), med(s["baseline"])
-        if r["unit"] in ("ms/call", "ms/transfer"):
-            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
-                "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
-            for variant, label in VARIANTS:
-                if variant in s:
-                    row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
-                        round_ratios(s[variant], s["baseline"]))
-        else:
-            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
-                round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
-                ratio_median(s["program"], s["baseline"]) >= 0.85)
-            for variant, label in VARIANTS:
-                if variant in s:
-                    row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
-                        round_ratios(s[variant], s["baseline"]))
+    if "page" in args.only:
+        config = {"rounds": 3 if args.quick else 15, "seq": 500 if args.quick else 1000,
+                  "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64],
+                  "message_sizes": [10]}
+        print("page round trips and large bodies (%d rounds)..." % config["rounds"],
+              file=sys.stderr, flush=True)
+        if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
+            config["sizes"] = []
+            config["message_sizes"] = []
+        for r in page_suite([host], config, 900):
+            if r["kind"] == "info":
+                for what, us in r["costs"].items():
+                    row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
+                continue
+            s = r["samples"]
+            p, b = med(s["program"]), med(s["baseline"])
+            if r["unit"] in ("ms/call", "ms/transfer"):
+                row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
+                    "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
+                for variant, label in VARIANTS:
+                    if variant in s:
+                        row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
+                            round_ratios(s[variant], s["baseline"]))
+            else:
+                row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
+                    round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
+                    ratio_median(s["program"], s["baseline"]) >= 0.85)
+                for variant, label in VARIANTS:
+                    if variant in s:
+                        row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
+                            round_ratios(s[variant], s["baseline"]))
 
     # 3. large files through the file-system plugin
-    mib = 256
-    print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
-    results, _, _ = file_suite([host], mib, 3 if args.quick else 5, 600)
-    for r in results:
-        p, b = med(r["samples"]["program"]), med(r["samples"]["baseline"])
-        row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
-            p / b >= 0.85)
-    # The memory in a run of its own, without the baselines' buffers.
-    _, idle, peak = file_suite([host], mib, 1, 600, only="program")
-    above = (peak - idle) / 1024
-    row("memory: peak RSS above idle over the %d MiB file measures" % mib, "%.0f MiB" % above,
-        "%d MiB file" % mib, "", "≤ %d MiB" % (mib + 64), above <= mib + 64)
+    if "files" in args.only:
+        mib = 256
+        print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
+        results, _, _ = file_suite([host], mib, 3 if args.quick else 5, 600)
+        for r in results:
+            p, b = med(r["samples"]["program"]), med(r["samples"]["baseline"])
+            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
+                p / b >= 0.85)
+        # The memory in a run of its own, without the baselines' buffers.
+        _, idle, peak = file_suite([host], mib, 1, 600, only="program")
+        above = (peak - idle) / 1024
+        row("memory: peak RSS above idle over the %d MiB file measures" % mib, "%.0f MiB" % above,
+            "%d MiB file" % mib, "", "≤ %d MiB" % (mib + 64), above <= mib + 64)
 
     # 4. Google Benchmark programs
-    reps = 3 if args.quick else 5
-    percall = os.path.join(build, "bench", "percall", "bench_percall")
-    if os.path.exists(percall):
-        print("per-call bridge cost...", file=sys.stderr, flush=True)
-        for name, ns, _ in google_benchmark(percall, reps=reps):
-            row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
-                "< 1 µs", ns < 1000)
-    for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
-                       ("glob/bench_glob", "glob"), ("bridge/bridge_bench", "bridge")):
-        path = os.path.join(build, "bench", rel)
-        if not os.path.exists(path):
-            continue
-        print("%s benchmarks..." % label, file=sys.stderr, flush=True)
-        try:
-            for name, ns, rate in google_benchmark(path, reps=3, min_time=0.02):
-                speed = " (%.2f GB/s)" % (rate / 1e9) if rate else ""
-                row(label + ": " + name, fmt_ns(ns) + speed, "", "")
-        except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
-            row(label + ": did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
-    download = os.path.join(build, "bench", "download", "download_bench")
-    if os.path.exists(download):
-        print("download benchmark...", file=sys.stderr, flush=True)
-        result = subprocess.run([download, "64", "3"], capture_output=True, text=True,
-                                timeout=300)
-        for line in result.stdout.strip().splitlines():
-            row("download: " + line.strip(), "", "", "")
+    if "google" in args.only:
+        reps = 3 if args.quick else 5
+        percall = os.path.join(build, "bench", "percall", "bench_percall")
+        if os.path.exists(percall):
+            print("per-call bridge cost...", file=sys.stderr, flush=True)
+            for name, ns, _ in google_benchmark(percall, reps=reps):
+                row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
+                    "< 1 µs", ns < 1000)
+        for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
+                           ("glob/bench_glob", "glob"), ("bridge/bridge_bench", "bridge")):
+            path = os.path.join(build, "bench", rel)
+            if not os.path.exists(path):
+                continue
+            print("%s benchmarks..." % label, file=sys.stderr, flush=True)
+            try:
+                for name, ns, rate in google_benchmark(path, reps=3, min_time=0.02):
+                    speed = " (%.2f GB/s)" % (rate / 1e9) if rate else ""
+                    row(label + ": " + name, fmt_ns(ns) + speed, "", "")
+            except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
+                row(label + ": did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
+        download = os.path.join(build, "bench", "download", "download_bench")
+        if os.path.exists(download):
+            print("download benchmark...", file=sys.stderr, flush=True)
+            result = subprocess.run([download, "64", "3"], capture_output=True, text=True,
+                                    timeout=300)
+            for line in result.stdout.strip().splitlines():
+                row("download: " + line.strip(), "", "", "")
 
-    # 4. the HTTP plugin, streamed to the page
-    if not os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
+    # 5. the HTTP plugin, streamed to the page
+    if "http" in args.only and not os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
         mib = 256
         rounds = 3 if args.quick else 5
         print("HTTP plugin: %d MiB streamed to the page (%d rounds)..." % (mib, rounds),

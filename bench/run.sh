@@ -24,7 +24,7 @@ targets=()
 for t in "${wanted[@]}"; do
   if grep -qx "$t" <<<"$known"; then targets+=("$t"); fi
 done
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
   tail -30 "$build/bench-build.log" >&2
   exit 1
 }

@@ -22,8 +22,9 @@ std::string format_message(std::string_view prefix, const std::string& detail) {
 
 // Everything the task owns (client, response, body) lives inside this function, so it is all
 // released before the caller delivers the outcome.
-orvel::CommandResult fetch_and_store(const std::string& url, const std::string& path) {
-  auto client = orvel::http::HttpClient::create();
+orvel::CommandResult fetch_and_store(const std::string& url, const std::string& path,
+                                     orvel::http::ClientOptions options) {
+  auto client = orvel::http::HttpClient::create(std::move(options));
   if (!client) return reject(format_message("创建 HTTP 客户端失败: ", client.error().to_string()));
 
   auto response = client->get(url).send();
@@ -52,11 +53,16 @@ orvel::CommandResult fetch_and_store(const std::string& url, const std::string& 
 }  // namespace
 
 orvel::CommandResult download_file(const orvel::ArgReader& args) {
+  return download_file(args, orvel::http::ClientOptions{});
+}
+
+orvel::CommandResult download_file(const orvel::ArgReader& args,
+                                   orvel::http::ClientOptions options) {
   auto url = args.required<std::string>("url");
   if (!url) return reject(std::move(url).error());
   auto path = args.required<std::string>("path");
   if (!path) return reject(std::move(path).error());
-  return fetch_and_store(*url, *path);
+  return fetch_and_store(*url, *path, std::move(options));
 }
 
 }  // namespace orvel::program

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/core/command_list.h"
+#include "shell/support/http/client.h"
 
 namespace orvel::program {
 
@@ -10,5 +11,9 @@ namespace orvel::program {
 // success, else one rejection text. Blocks the calling thread on the network and the disk for
 // as long as the download takes; run it on a thread that may block.
 orvel::CommandResult download_file(const orvel::ArgReader& args);
+// The same with a client made from `options` instead of the defaults (tests give it a trust set
+// of their own for a local TLS server).
+orvel::CommandResult download_file(const orvel::ArgReader& args,
+                                   orvel::http::ClientOptions options);
 
 }  // namespace orvel::program

@@ -124,6 +124,7 @@ CommandResult fetch(CommandContext& c, const HttpState& state) {
     options.proxies = std::move(*proxies);
   }
   options.cookies = state.jar;
+  options.trust_override_pem = state.trust_override_pem;
   auto client = http::HttpClient::create(std::move(options));
   if (!client) return fail(client.error().to_string());
 
@@ -160,14 +161,18 @@ Expected<Json, std::string> grouped_headers(const std::vector<http::Header>& hea
   return out;
 }
 
-Json response_json(std::uint16_t status, Json headers, std::string url, Rid rid) {
-  Json out = Json::object();
+// Answers fetch_send with the response head, its members in the order the page reads them:
+// status, statusText, headers, url, rid.
+CommandResult reply_head(CommandContext& c, std::uint16_t status, const Json& headers,
+                         std::string url, Rid rid) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["status"] = status;
   out["statusText"] = std::string(http::reason_phrase(status).value_or(""));
-  out["headers"] = std::move(headers);
+  out["headers"] = headers;
   out["url"] = std::move(url);
   out["rid"] = rid;
-  return out;
+  c.reply.deliver(ResolvedJson{out.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  return Deferred{};
 }
 
 CommandResult fetch_send(CommandContext& c) {
@@ -193,7 +198,7 @@ CommandResult fetch_send(CommandContext& c) {
     response->ready_body = std::move(prepared->ready->body);
     prepared->ready.reset();
     Rid out = table->add(response);
-    return response_json(200, std::move(headers), std::string(kDataUrlPlaceholder), out);
+    return reply_head(c, 200, headers, std::string(kDataUrlPlaceholder), out);
   }
 
   auto sent = prepared->request->send();
@@ -210,7 +215,7 @@ CommandResult fetch_send(CommandContext& c) {
   std::string url = sent->url();
   response->network = std::move(*sent);
   Rid out = table->add(response);
-  return response_json(status, std::move(*headers), std::move(url), out);
+  return reply_head(c, status, *headers, std::move(url), out);
 }
 
 CommandResult fetch_read_body(CommandContext& c) {
@@ -223,7 +228,10 @@ CommandResult fetch_read_body(CommandContext& c) {
   auto response = table->get<FetchResponse>(*rid);
   // Taken out of the table: a second read of the same response finds nothing.
   if (!response || !table->close(*rid)) return fail(invalid_rid_text(*rid));
+  // A cancelled request abandons its body: no piece is sent after the cancel, whether the
+  // bytes were already here or still on the network.
   auto streamed = stream_body(*response, [&](std::vector<std::uint8_t> piece) -> Status<> {
+    if (response->cancel.fired()) return unexpected(std::string("Request canceled"));
     auto until = std::chrono::steady_clock::now() + kInFlightPatience;
     while (pending_channel_data().reserved() > kInFlightLimit &&
            std::chrono::steady_clock::now() < until) {

@@ -36,8 +36,7 @@ Status<> load_cookies(http_plugin::HttpState& state, const AppContext& context) 
 
 }  // namespace
 
-PluginPtr create_http_plugin() {
-  auto state = std::make_shared<http_plugin::HttpState>();
+PluginPtr http_plugin::make_http_plugin(std::shared_ptr<HttpState> state) {
   auto plugin = make_plugin("http", http_plugin::fetch_commands(state));
   plugin->initialize = [state](Shell& shell) { return load_cookies(*state, shell.context()); };
   plugin->on_exit = [state] {
@@ -46,6 +45,10 @@ PluginPtr create_http_plugin() {
     state->saver->wait_idle(kExitSaveWaitMs);
   };
   return plugin;
+}
+
+PluginPtr create_http_plugin() {
+  return http_plugin::make_http_plugin(std::make_shared<http_plugin::HttpState>());
 }
 
 }  // namespace orvel

@@ -43,7 +43,7 @@ void PluginTest::start(const std::string& command, Json args) {
     std::lock_guard guard(pending->lock);
     auto& out = pending->answer;
     if (auto* json = std::get_if<ResolvedJson>(&answer)) {
-      out = PageAnswer{true, Json::parse(json->text)};
+      out = PageAnswer{true, Json::parse(json->text), json->text};
     } else if (auto* rejected = std::get_if<Rejected>(&answer)) {
       out = PageAnswer{false, rejected->value};
     } else {

@@ -22,6 +22,7 @@ namespace orvel::test {
 struct PageAnswer {
   bool ok = false;
   Json value;
+  std::string text;  // a resolved JSON value's text as written, member order included
 };
 
 class PluginTest : public ::testing::Test {

@@ -17,6 +17,9 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Routes:
                                  method; a request body follows after a blank line)
   /set-cookie?c=<v>&to=<u>       302 to u with "Set-Cookie: <v>"
   /hold404                       404 announcing 1000000 bytes; sends none, waits for close
+  /cookies?c=<v>&c=<w>           200 "ok" with one "Set-Cookie" line per c, in order
+  /bad-header                    200 with a header value that is not UTF-8 ("a\xffb")
+  /stall-head                    no answer at all; waits until the client closes
 --hello: reads one TLS ClientHello, prints "ALPN <names>" and "VERSIONS <hex>" on lines of
   their own and closes the connection without answering.
 --proxy: every request (absolute-form GET, or CONNECT) is answered as a forward proxy:
@@ -176,6 +179,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "1000000")
             self.end_headers()
             self.wfile.flush()
+            self.connection.settimeout(30)
+            try:
+                while self.connection.recv(4096):
+                    pass
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if route == "cookies":
+            values = urllib.parse.parse_qs(url.query, keep_blank_values=True).get("c", [])
+            return self.reply(200, b"ok", [("Set-Cookie", v) for v in values])
+        if route == "bad-header":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Bad: a\xffb\r\nContent-Length: 0\r\n\r\n")
+            return
+        if route == "stall-head":
             self.connection.settimeout(30)
             try:
                 while self.connection.recv(4096):

@@ -87,6 +87,7 @@
   e2e.add("http_fetch_response_head", async () => {
     const r = await request(config(plain() + "/bytes/3"));
     e2e.eq([r.head.status, r.head.statusText, r.head.url], [200, "OK", plain() + "/bytes/3"], "head");
+    e2e.eq(Object.keys(r.head), ["status", "statusText", "headers", "url", "rid"], "member order");
     e2e.assert(r.head.headers.some(([n, v]) => n === "content-length" && v === "3"), "content-length");
     e2e.eq(r.pieces.flat(), [0, 1, 2, 0, 1], "framing");
     const big = await request(config(plain() + "/bytes/300000"));
@@ -108,6 +109,7 @@
   e2e.add("http_fetch_data_url", async () => {
     const r = await request(config("data:text/plain;base64,SGVsbG8="));
     e2e.eq([r.head.status, r.head.headers, r.text], [200, [["content-type", "text/plain"]], "Hello"], "data url");
+    e2e.eq(Object.keys(r.head), ["status", "statusText", "headers", "url", "rid"], "member order");
     const bad = await rejection(invoke("plugin:http|fetch", { clientConfig: config("data:text/plain;base64,S") }));
     e2e.eq(bad, { rejected: "failed to decode data url into bytes" }, "bad payload");
   });
