@@ -301,7 +301,14 @@ std::string raw_cookie_text(const SetCookie& c) {
   if (c.partitioned) out += "; Partitioned";
   if (c.secure) out += "; Secure";
   if (c.path) out += "; Path=" + *c.path;
-  if (c.domain) out += "; Domain=" + *c.domain;
+  if (c.domain) {
+    // A domain left with leading white space once its dots were dropped ("Domain=.\tx") keeps
+    // a dot in front: the reader would trim the space away, and the text must read back the same.
+    const bool space =
+        !c.domain->empty() && (c.domain->front() == ' ' || c.domain->front() == '\t');
+    out += space ? "; Domain=." : "; Domain=";
+    out += *c.domain;
+  }
   if (c.max_age) out += "; Max-Age=" + std::to_string(*c.max_age);
   if (c.expires) out += "; Expires=" + http_date(*c.expires);
   return out;

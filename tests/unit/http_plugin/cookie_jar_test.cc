@@ -40,6 +40,32 @@ TEST(SetCookieText, ParsesAttributesAndWritesThemInOrder) {
   }
 }
 
+TEST(SetCookieText, WrittenTextReadsBackTheSameCookie) {
+  const std::string cases[] = {
+      "a=b; Domain=.\tx.example",
+      "a=b; Domain=.. x.example; Path=/p",
+      "a=b; domain=.",
+      "a=b; Domain=",
+      "a=b; Path=; Secure",
+      // A fuzzer's input: a tab after the dot, bytes that are not UTF-8 and NULs on the way.
+      std::string("\xb8=http\xe2"
+                  "D\xfe;[[[V([[[[[[[\0[[\0;;[;\tA\xce;domain=.\t\xebhtDD_",
+                  49),
+  };
+  for (const std::string& text : cases) {
+    auto c = parse_set_cookie(text);
+    ASSERT_TRUE(c) << text;
+    auto again = parse_set_cookie(raw_cookie_text(*c));
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(again->domain, c->domain) << text;
+    EXPECT_EQ(raw_cookie_text(*again), raw_cookie_text(*c)) << text;
+  }
+  EXPECT_EQ(parse_set_cookie("a=b; Domain=.\tx.example")->domain, "\tx.example");
+  EXPECT_EQ(raw_cookie_text(*parse_set_cookie("a=b; Domain=.\tx.example")),
+            "a=b; Domain=.\tx.example");
+  EXPECT_EQ(raw_cookie_text(*parse_set_cookie("a=b; Domain=.X.example")), "a=b; Domain=x.example");
+}
+
 TEST(SetCookieText, CookieDates) {
   struct Case {
     const char* text;
