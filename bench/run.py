@@ -23,8 +23,12 @@ the median of the rounds' ratios with their quartiles.
    /dev/null` on the same URL and against the bare scheme echo of the same size
    (pages/bench.js, mode "http"); the program's peak RSS while streaming, over its RSS idle on
    the page.
+6. events and page channels: 64 MiB sent by a command over one channel in 64 KiB raw messages
+   and reassembled by the page, against the bare scheme echo of the same bytes; 10,000 events
+   emitted to one page listener, against 10,000 bare scripts evaluated in the page
+   (pages/bench.js, mode "events"); the program's peak RSS while streaming, over its RSS idle.
 
---only runs the named stages alone (startup, page, files, google, http).
+--only runs the named stages alone (startup, page, files, google, http, events).
 """
 
 import argparse
@@ -144,6 +148,28 @@ def http_suite(argv, config, timeout):
     finally:
         stop(proc)
     return [r for r in COLLECTED if r.get("kind") == "result"], memory
+
+
+def events_suite(argv, config, timeout):
+    """The page's events and channel measures; the program's RSS when idle and its peak after
+    streaming once alone (read at the page's marks, before the baselines run)."""
+    MODE.clear()
+    MODE.update(config)
+    MODE["mode"] = "events"
+    drain()
+    COLLECTED.clear()
+    proc = start(argv)
+    memory = {}
+    try:
+        deadline = time.time() + timeout
+        wait_report("idle", deadline, proc)
+        memory["idle_kib"] = rss_kib(proc.pid)
+        wait_report("streamed", deadline, proc)
+        memory["peak_kib"] = peak_kib(proc.pid)
+        wait_report("done", deadline, proc)
+    finally:
+        stop(proc)
+    return [r for r in COLLECTED if r.get("kind") in ("result", "info")], memory
 
 
 def curl_mib_per_s(url, mib, rounds):
@@ -342,7 +368,14 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("callback_replica", "the same with `invoke`'s callback table"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
             ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"),
-            ("get_version", "get_version in the same rounds"))
+            ("get_version", "get_version in the same rounds"),
+            ("pieces", "bare scheme echo of the same bytes in as many pieces, all asked at once,"
+                       " reassembled"),
+            ("platform_scripts", "the bare scripts through the program's platform layer"),
+            ("two_args", "bare scripts of the delivery call's shape: the same event object and"
+                         " the array of ids"),
+            ("delivery_scripts", "the program's delivery scripts through its platform layer,"
+                                 " without the emission's native work"))
 
 
 def ratio_median(program, baseline):
@@ -375,7 +408,7 @@ def main():
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run)")
     ap.add_argument("--out")
-    stages = ("startup", "page", "files", "google", "http")
+    stages = ("startup", "page", "files", "google", "http", "events")
     ap.add_argument("--only", nargs="+", choices=stages, default=list(stages),
                     help="run these stages alone")
     args = ap.parse_args()
@@ -396,6 +429,26 @@ def main():
 
     med = statistics.median
     started = time.time()
+
+    def page_rows(r):
+        """The rows of one page measure: the program against its baseline, then its variants."""
+        s = r["samples"]
+        p, b = med(s["program"]), med(s["baseline"])
+        if r["unit"] in ("ms/call", "ms/transfer"):
+            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
+                "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
+            for variant, label in VARIANTS:
+                if variant in s:
+                    row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
+                        round_ratios(s[variant], s["baseline"]))
+        else:
+            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
+                round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
+                ratio_median(s["program"], s["baseline"]) >= 0.85)
+            for variant, label in VARIANTS:
+                if variant in s:
+                    row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
+                        round_ratios(s[variant], s["baseline"]))
 
     # 1. start-up and memory
     if "startup" in args.only:
@@ -425,23 +478,7 @@ def main():
                 for what, us in r["costs"].items():
                     row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
                 continue
-            s = r["samples"]
-            p, b = med(s["program"]), med(s["baseline"])
-            if r["unit"] in ("ms/call", "ms/transfer"):
-                row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
-                    "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
-                for variant, label in VARIANTS:
-                    if variant in s:
-                        row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
-                            round_ratios(s[variant], s["baseline"]))
-            else:
-                row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
-                    round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
-                    ratio_median(s["program"], s["baseline"]) >= 0.85)
-                for variant, label in VARIANTS:
-                    if variant in s:
-                        row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
-                            round_ratios(s[variant], s["baseline"]))
+            page_rows(r)
 
     # 3. large files through the file-system plugin
     if "files" in args.only:
@@ -510,6 +547,26 @@ def main():
                 "%.0f MiB idle" % (memory["idle_kib"] / 1024), "", "≤ 64 MiB", grown <= 64)
         except (RuntimeError, subprocess.SubprocessError) as e:
             row("http: did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
+
+    # 6. events and page channels
+    if "events" in args.only:
+        config = {"mib": 64, "piece": 64 * 1024, "count": 10000,
+                  "rounds": 3 if args.quick else 11}
+        print("events and page channels (%d rounds)..." % config["rounds"], file=sys.stderr,
+              flush=True)
+        try:
+            results, memory = events_suite([host], config, 900)
+            for r in results:
+                if r["kind"] == "info":
+                    for what, us in r["costs"].items():
+                        row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
+                else:
+                    page_rows(r)
+            grown = (memory["peak_kib"] - memory["idle_kib"]) / 1024
+            row("channel: peak RSS while streaming %d MiB, over idle" % config["mib"],
+                "%.0f MiB" % grown, "%.0f MiB idle" % (memory["idle_kib"] / 1024), "")
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            row("events: did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
 
     lines = ["| measure | program | baseline | ratio | goal | |", "|---|---|---|---|---|---|"]
     lines += ["| " + " | ".join(r) + " |" for r in rows]

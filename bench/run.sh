@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all; prints one table (Markdown) on standard output.
 #
-#   bench/run.sh [--quick] [--out FILE]
+#   bench/run.sh [--quick] [--out FILE] [--only STAGE...]
 #
 # Build: its own tree (build-bench, or $ORVEL_BENCH_BUILD), Release, ORVEL_BUILD_BENCH=ON, the
 # program built for the local benchmark server (FRONTEND_HOST localhost:PORT with a throwaway
-# certificate). Run: bench/run.py under Xvfb. --quick runs fewer rounds (a smoke run).
+# certificate), with $JOBS parallel jobs (all cores when unset). Run: bench/run.py under Xvfb.
+# --quick runs fewer rounds (a smoke run); --only runs the named stages alone (see run.py).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

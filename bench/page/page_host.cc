@@ -3,13 +3,21 @@
 // platform, plus what only the benchmarks need. Nothing here is in the shipped program.
 //
 // Added for the page (https://FRONTEND_HOST/tool/index.html, served by bench/run.py):
-// - three commands in front of the program's handler, reached through `invoke` like any other
+// - commands in front of the program's handler, reached through `invoke` like any other
 //   unprefixed name: "bench_sink" takes raw bytes (or a JSON array) and answers their count;
 //   "bench_bytes" takes {"n": N} and answers N raw bytes; "bench_json" takes {"n": N} and
-//   answers a JSON array text of about N bytes;
+//   answers a JSON array text of about N bytes; "bench_stream" {channel, count, size} sends
+//   `count` raw messages of `size` bytes of the payload, one after the other, on a page channel
+//   and drops it; "bench_emit" {event, count} emits `count` events to every listener of the
+//   event, the payload of each its number; "bench_scripts" {count, listener?} evaluates
+//   the bare scripts of the message echo below through the program's platform layer, or with
+//   a listener id the program's delivery scripts to it;
 // - the baselines, which do nothing but echo: the URL scheme "benchraw", the script message
 //   handler "benchraw" (answered by evaluating `window.__benchRawReply(<message>)`, or with the
-//   large texts of bench_json and bench_bytes) and the message sink "benchsink", all put
+//   large texts of bench_json and bench_bytes, or with `count` bare scripts
+//   `window.__benchTick({event: "bench-tick", payload: <number>})`, each evaluated on its
+//   own as an event's delivery script is, with a second argument, the array of listener ids,
+//   when the message has "ids") and the message sink "benchsink", all put
 //   straight on WebKit for the program's own web view; and the URL scheme "benchecho",
 //   registered through the program's platform layer, to tell the platform's share from the
 //   bridge's.
@@ -31,6 +39,9 @@
 #include "context/app_context.h"
 #include "shell/app/builder.h"
 #include "shell/core/fatal.h"
+#include "shell/core/shell.h"
+#include "shell/events/emit.h"
+#include "shell/events/page_channel.h"
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/platform.h"
 #include "src/lib/app.h"
@@ -113,6 +124,68 @@ std::optional<std::size_t> json_asked(std::string_view uri) {
   return n <= kMaxBytes ? std::optional<std::size_t>(n) : std::nullopt;
 }
 
+// The bare script that the event baselines evaluate for event number i: the event object of
+// the program's delivery script, handed straight to a page function; with `ids` (a JSON array
+// text), the delivery call's second argument too.
+std::string tick_script(std::size_t i, std::string_view ids = {}) {
+  std::string script = "window.__benchTick({event: \"bench-tick\", payload: ";
+  script.append(std::to_string(i)).append("}");
+  if (!ids.empty()) script.append(", ").append(ids);
+  return script.append(")");
+}
+
+// Task thread: {"channel", "count", "size"}. Each message copies its bytes from the payload,
+// as the baselines' answers do; the channel is dropped on return, so its end message follows
+// the last one.
+orvel::CommandResult stream(orvel::CommandContext& c) {
+  const auto args = c.args();
+  auto channel = args.required<orvel::PageChannel>("channel");
+  if (!channel) return orvel::fail(channel.error());
+  auto count = args.required<std::uint32_t>("count");
+  if (!count) return orvel::fail(count.error());
+  auto size = args.required<std::uint32_t>("size");
+  if (!size) return orvel::fail(size.error());
+  if (std::size_t{*count} * *size > kMaxBytes) return orvel::fail("bench_stream: too many bytes");
+  for (std::size_t i = 0; i < *count; ++i) {
+    const auto from = payload().begin() + static_cast<std::ptrdiff_t>(i * *size);
+    auto sent = channel->send_bytes(orvel::Bytes(from, from + *size));
+    if (!sent) return orvel::fail(sent.error());
+  }
+  return orvel::Json(nullptr);
+}
+
+// Main thread: {"event", "count"}, to every listener of the event.
+orvel::CommandResult emit_many(orvel::CommandContext& c) {
+  const auto args = c.args();
+  auto event = args.required<std::string>("event");
+  if (!event) return orvel::fail(event.error());
+  auto count = args.required<std::uint32_t>("count");
+  if (!count) return orvel::fail(count.error());
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto emitted = orvel::emit_event(*c.shell, orvel::EventTarget::any(), *event, orvel::Json(i));
+    if (!emitted) return orvel::fail(emitted.error());
+  }
+  return orvel::Json(nullptr);
+}
+
+// Main thread: {"count", "listener"?}: the bare scripts through the program's platform layer;
+// with a listener id, the program's own delivery scripts to that listener instead, without the
+// emission's native work.
+orvel::CommandResult scripts_through_platform(orvel::CommandContext& c) {
+  const auto args = c.args();
+  auto count = args.required<std::uint32_t>("count");
+  if (!count) return orvel::fail(count.error());
+  auto listener = args.optional<std::uint32_t>("listener");
+  if (!listener) return orvel::fail(listener.error());
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    c.shell->platform().evaluate_script(
+        c.call.view.id, *listener
+                            ? orvel::delivery_script("bench-tick", std::to_string(i), {**listener})
+                            : tick_script(i));
+  }
+  return orvel::Json(nullptr);
+}
+
 orvel::CommandList bench_commands() {
   using orvel::CommandContext;
   using orvel::CommandResult;
@@ -132,6 +205,9 @@ orvel::CommandList bench_commands() {
          c.reply.deliver(orvel::ResolvedJson{json_text(arg_n(c)), true});
          return orvel::Deferred{};
        }},
+      {"bench_stream", RunMode::Task, stream},
+      {"bench_emit", RunMode::Main, emit_many},
+      {"bench_scripts", RunMode::Main, scripts_through_platform},
   };
   for (auto& entry : orvel::program::command_dispatch()) list.push_back(std::move(entry));
   return list;
@@ -221,6 +297,14 @@ void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* text = jsc_value_to_string(value);
   const std::string_view message = text;
+  if (message.starts_with("{\"scripts\":")) {
+    const auto asked = orvel::Json::parse(message);
+    const std::size_t count = asked.at("scripts").get<std::size_t>();
+    const std::string ids = asked.contains("ids") ? asked.at("ids").dump() : "";
+    g_free(text);
+    for (std::size_t i = 0; i < count; ++i) evaluate(view, tick_script(i, ids));
+    return;
+  }
   if (message.starts_with("{\"big\":")) {
     const auto asked = orvel::Json::parse(message);
     const std::size_t n = std::min<std::size_t>(asked.at("n").get<std::size_t>(), kMaxBytes);

@@ -75,6 +75,7 @@
   const config = await (await fetch("/mode")).json();
   if (config.mode === "fs") return fileSuite(config, report);
   if (config.mode === "http") return httpSuite(config);
+  if (config.mode === "events") return eventsSuite(config, report);
   if (config.mode !== "bridge") return;
 
   const internals = window.__ORVEL_INTERNALS__;
@@ -459,6 +460,162 @@ async function fileSuite(config, report) {
     await measure("scheme: write_file of " + config.mib + " MiB", write);
   } catch (e) {
     await report({ kind: "error", text: String(e && e.message ? e.message : e) });
+    return;
+  }
+  await report({ kind: "done" });
+}
+
+// {"mode": "events", "mib", "piece", "count", "rounds"}: a page channel and events against the
+// bare transports, in interleaved rounds (variants in an order that alternates between rounds).
+// - channel: `mib` MiB sent by bench_stream in raw messages of `piece` bytes, reassembled by
+//   the page into one buffer at each message's index (program), against the bare scheme echo
+//   moving the same bytes in one answer (baseline), and in as many pieces of the same size,
+//   all asked at once and reassembled (pieces); MiB/s.
+// - events: `count` events emitted by bench_emit to one listener (program), against `count`
+//   bare scripts evaluated by the message echo, each calling a page function with the same
+//   event object (baseline), the same scripts through the program's platform layer
+//   (platform_scripts), the program's delivery scripts through it (delivery_scripts) and the
+//   bare scripts with the delivery call's second argument (two_args); milliseconds until the
+//   page has received the last one.
+// Before the rounds the program streams once alone between the marks "idle" and "streamed",
+// so that run.py can read its memory.
+async function eventsSuite(config, report) {
+  const internals = window.__ORVEL_INTERNALS__;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const n = config.mib * 1024 * 1024;
+  const pieces = Math.ceil(n / config.piece);
+  try {
+    for (let i = 0; i < 250 && !(window.webkit && window.webkit.messageHandlers &&
+        window.webkit.messageHandlers.benchraw); i++) await sleep(20);
+    if (!window.webkit.messageHandlers.benchraw) throw new Error("no benchraw message handler");
+
+    // One buffer of n bytes, filled from a channel's messages at their indexes. Resolves when
+    // the end message has come and every message before it has been placed.
+    const streamed = () => new Promise((resolve, reject) => {
+      const whole = new Uint8Array(n);
+      let placed = 0;
+      let total = 0;
+      let expected = null;
+      let answered = false;
+      const finish = () => {
+        if (!answered || expected === null || placed !== expected) return;
+        internals.unregisterCallback(id);
+        resolve(whole);
+      };
+      const id = internals.transformCallback((m) => {
+        if (m.end) expected = m.index;
+        else {
+          const bytes = new Uint8Array(m.message);
+          whole.set(bytes, m.index * config.piece);
+          total += bytes.byteLength;
+          placed++;
+        }
+        finish();
+      });
+      internals.invoke("bench_stream", { channel: "__CHANNEL__:" + id, count: pieces, size: config.piece })
+        .then(() => { answered = true; finish(); }, reject);
+    });
+    const echo = () => fetch("benchraw://localhost/bytes/" + n, { method: "POST", body: "{}" })
+      .then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+    const echoPieces = () => {
+      const whole = new Uint8Array(n);
+      const all = [];
+      for (let i = 0; i < pieces; i++) {
+        const size = Math.min(config.piece, n - i * config.piece);
+        all.push(fetch("benchraw://localhost/bytes/" + size, { method: "POST", body: "{}" })
+          .then((r) => r.arrayBuffer()).then((b) => whole.set(new Uint8Array(b), i * config.piece)));
+      }
+      return Promise.all(all).then(() => whole);
+    };
+    // The program's bytes are the payload from its start: byte i is i mod 256. The echo in
+    // pieces starts every piece anew.
+    const checkWhole = (what, whole, pieceSize) => {
+      if (whole.byteLength !== n) throw new Error(what + ": " + whole.byteLength + " bytes of " + n);
+      for (let i = 0; i < n; i += 4093) {
+        const want = (pieceSize ? i % pieceSize : i) & 255;
+        if (whole[i] !== want) throw new Error(what + ": byte " + i + " is " + whole[i]);
+      }
+    };
+
+    await report({ kind: "idle" });
+    await sleep(500);
+    checkWhole("channel", await streamed());
+    await report({ kind: "streamed" });
+    await sleep(200);
+    checkWhole("bare scheme echo", await echo());
+    checkWhole("bare scheme echo in pieces", await echoPieces(), config.piece);
+
+    // Events: one listener, and a page function for the bare scripts; each counts its arrivals
+    // and checks their order.
+    let seen = 0;
+    let arrived = null;
+    const arrive = (e) => {
+      if (e.payload !== seen) {
+        report({ kind: "error", text: "event " + seen + " arrived as " + JSON.stringify(e) });
+        return;
+      }
+      if (++seen === config.count) arrived();
+    };
+    window.__benchTick = arrive;
+    const listener = await internals.invoke("plugin:event|listen",
+      { event: "bench-tick", target: { kind: "Any" }, handler: internals.transformCallback(arrive) });
+    // The time until the last of `count` deliveries (and the starting call's answer, if any).
+    const burst = (start) => async () => {
+      seen = 0;
+      const all = new Promise((resolve) => (arrived = resolve));
+      const t0 = performance.now();
+      await Promise.all([all, start()]);
+      return performance.now() - t0;
+    };
+    const events = {
+      program: burst(() => internals.invoke("bench_emit", { event: "bench-tick", count: config.count })),
+      baseline: burst(async () =>
+        window.webkit.messageHandlers.benchraw.postMessage(JSON.stringify({ scripts: config.count }))),
+      platform_scripts: burst(() => internals.invoke("bench_scripts", { count: config.count })),
+      delivery_scripts: burst(() => internals.invoke("bench_scripts", { count: config.count, listener })),
+      two_args: burst(async () => window.webkit.messageHandlers.benchraw.postMessage(
+        JSON.stringify({ scripts: config.count, ids: [listener] }))),
+    };
+    for (const run of Object.values(events)) await run();
+    // The page's own share, no I/O: the delivery function against the bare page function.
+    {
+      const perCall = (fn) => {
+        seen = 0;
+        arrived = () => {};
+        const t0 = performance.now();
+        for (let i = 0; i < config.count; i++) fn(i);
+        return ((performance.now() - t0) * 1000) / config.count;
+      };
+      const deliver = window.__internal_unstable_listeners_function_id__;
+      await report({ kind: "info", costs: {
+        "an event through the delivery function to one listener": perCall((i) =>
+          deliver({ event: "bench-tick", payload: i }, [listener])),
+        "the same event object to the bare page function": perCall((i) =>
+          window.__benchTick({ event: "bench-tick", payload: i })),
+      } });
+    }
+
+    const throughput = (call) => async () => {
+      const t0 = performance.now();
+      await call();
+      return config.mib / ((performance.now() - t0) / 1000);
+    };
+    async function measure(name, unit, variants) {
+      const samples = {};
+      const names = Object.keys(variants);
+      for (const v of names) samples[v] = [];
+      for (let round = 0; round < config.rounds; round++) {
+        const order = round % 2 ? names.slice().reverse() : names;
+        for (const v of order) samples[v].push(await variants[v]());
+      }
+      await report({ kind: "result", name, unit, samples });
+    }
+    const kib = config.piece / 1024;
+    await measure("channel: " + config.mib + " MiB in " + kib + " KiB raw messages, reassembled",
+      "MiB/s", { program: throughput(streamed), baseline: throughput(echo), pieces: throughput(echoPieces) });
+    await measure("events: " + config.count + " emitted to one listener", "ms/transfer", events);
+  } catch (e) {
+    await report({ kind: "error", text: String(e && e.stack ? e.stack : e) });
     return;
   }
   await report({ kind: "done" });
