@@ -136,9 +136,12 @@ void press_key_in(const std::string& title, const std::string& key) {
     const std::string pattern = "^" + title + "$";
     for (int attempt = 0; attempt < 20; ++attempt) {
       if (!run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern,
-                        "windowfocus", "--sync", "key", "--clearmodifiers", key})) {
+                        "windowfocus", "--sync"})) {
         return;  // gone
       }
+      // To the focused window, named nowhere, so that press and release both go through XTEST:
+      // a release sent to a window the press has just closed fails and leaves the key down.
+      run_program({"xdotool", "key", "--clearmodifiers", key});
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       if (!run_program({"xdotool", "search", "--onlyvisible", "--name", pattern})) return;
     }

@@ -8,7 +8,8 @@
 # 2. starts the program with ORVEL_E2E=1 (stderr kept; xdg-open replaced by a recorder),
 # 3. waits (at most --timeout seconds) for the page's "__done__" report and prints the page's
 #    cases (pages/SUITE/cases/*.js),
-# 4. runs the shell cases cases/SUITE/*.sh, which check what the page cannot see,
+# 4. checks that the X server holds no key down, then runs the shell cases cases/SUITE/*.sh,
+#    which check what the page cannot see,
 # 5. closes the window with the Close Window accelerator (Ctrl+W; or --close-key) and expects
 #    exit status 0,
 # 6. prints "N passed, M failed" and exits non-zero on any failure.
@@ -182,6 +183,9 @@ if [ "$done_seen" -eq 1 ]; then
 else
   fail page_done "no __done__ within ${timeout}s"
 fi
+# Keys pressed for the page came up again: a key left down would repeat into every window that
+# takes the focus later (a dialog would be dismissed as soon as it shows).
+check no_key_held_down python3 "$here/keys_held.py"
 
 # The window, found through the program's process id.
 WIN=""

@@ -275,10 +275,22 @@ def make_handler(pages, results, config, launch_log=None):
 
         def clipboard_write(self, body):
             # xclip stays in the background, serving the selection until another owner takes it.
-            done = subprocess.run(["xclip", "-selection", "clipboard", "-t", self.target(), "-i"],
-                                  input=body, stdout=subprocess.DEVNULL,
+            # It returns before that background copy owns the selection: answered once the
+            # clipboard gives these bytes back (at most 5 s).
+            target = self.target()
+            command = ["xclip", "-selection", "clipboard", "-t", target]
+            done = subprocess.run(command + ["-i"], input=body, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=10, check=False)
-            return self.reply(204 if done.returncode == 0 else 500)
+            if done.returncode != 0:
+                return self.reply(500)
+            deadline = time.time() + 5
+            while subprocess.run(command + ["-o"], capture_output=True, timeout=10,
+                                 check=False).stdout != body:
+                if time.time() > deadline:
+                    return self.reply(500, b"the clipboard does not hold what xclip took",
+                                      "text/plain")
+                time.sleep(0.05)
+            return self.reply(204)
 
         def press_keys(self, body):
             try:
@@ -303,13 +315,19 @@ def press_in_window(title, keys, text):
             return
         time.sleep(0.1)
     for _ in range(1 if text else 10):
-        command = find + ["windowfocus", "--sync"]
+        if subprocess.run(find + ["windowfocus", "--sync"], capture_output=True, timeout=30,
+                          check=False).returncode != 0:
+            return
+        # Typed into the focused window, named nowhere: xdotool then sends press and release
+        # alike through XTEST. Given the window, it sends a release that comes after the key
+        # closed that window with XSendEvent, which fails, and the key stays down, repeating
+        # into every window that takes the focus later.
+        command = ["xdotool"]
         if text:
             command += ["type", "--delay", "20", text]
         if keys:
             command += ["key", "--clearmodifiers"] + keys
-        if subprocess.run(command, capture_output=True, timeout=30, check=False).returncode != 0:
-            return
+        subprocess.run(command, capture_output=True, timeout=30, check=False)
         time.sleep(0.5)
         if subprocess.run(find, capture_output=True, check=False).returncode != 0:
             return
