@@ -10,35 +10,6 @@ bool is_printable_ascii(std::string_view text) {
   return true;
 }
 
-bool is_http_token(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (alnum) continue;
-    switch (c) {
-      case '!':
-      case '#':
-      case '$':
-      case '%':
-      case '&':
-      case '\'':
-      case '*':
-      case '+':
-      case '-':
-      case '.':
-      case '^':
-      case '_':
-      case '`':
-      case '|':
-      case '~':
-        continue;
-      default:
-        return false;
-    }
-  }
-  return true;
-}
-
 bool is_http_header_value(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);

@@ -4,26 +4,18 @@
 #include <cstdint>
 
 #include "shell/events/pending_channel_data.h"
+#include "shell/support/base/ascii.h"
 
 namespace orvel {
 namespace {
 
 constexpr std::string_view kChannelIdHeader = "Orvel-Channel-Id";
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Main thread, at once: the parked body, removed; only the web view it was parked for gets it.
 CommandResult fetch(CommandContext& c) {
   const std::string* header = nullptr;
   for (const auto& [name, value] : c.call.headers)
-    if (same_name(name, kChannelIdHeader)) header = &value;
+    if (ascii_iequals(name, kChannelIdHeader)) header = &value;
   if (header == nullptr) return fail(std::string(kMissingChannelIdText));
   auto id = parse_channel_data_id(*header);
   if (!id) return fail(std::string(kMissingChannelIdText));

@@ -262,9 +262,8 @@ class Platform {
   // Pages post to the handler "ipc" by calling window.__orvel_ipc_post__(text), a function
   // that every frame has (gtk/webext/ipc_extension.cc); the platform tells which frame called.
   virtual void register_message_handler(const std::string& name, MessageHandler handler) = 0;
-  // Accepts one PEM certificate for one host (test builds only).
-  virtual void allow_tls_certificate(const std::string& pem_path, const std::string& host) = 0;
-  // The same with the certificate given as PEM text; fails when the text holds none.
+  // Accepts one certificate, given as PEM text, for one host (test builds only); fails when the
+  // text holds none.
   virtual Status<> allow_tls_certificate_pem(const std::string& pem_text,
                                              const std::string& host) = 0;
   virtual void set_callbacks(Callbacks callbacks) = 0;

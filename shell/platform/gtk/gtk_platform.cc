@@ -5,7 +5,6 @@
 
 #include "shell/platform/gtk/gtk_platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,19 +88,6 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer da
 
 void GtkPlatform::register_message_handler(const std::string& name, MessageHandler handler) {
   message_handlers_[name] = std::move(handler);
-}
-
-void GtkPlatform::allow_tls_certificate(const std::string& pem_path, const std::string& host) {
-  GError* error = nullptr;
-  GTlsCertificate* cert = g_tls_certificate_new_from_file(pem_path.c_str(), &error);
-  if (cert == nullptr) {
-    std::fprintf(stderr, "orvel: cannot read certificate %s: %s\n", pem_path.c_str(),
-                 error->message);
-    g_error_free(error);
-    return;
-  }
-  webkit_web_context_allow_tls_certificate_for_host(context_.get(), cert, host.c_str());
-  g_object_unref(cert);
 }
 
 Status<> GtkPlatform::allow_tls_certificate_pem(const std::string& pem_text,

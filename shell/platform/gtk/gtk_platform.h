@@ -83,7 +83,6 @@ class GtkPlatform final : public Platform {
   // gtk_platform.cc
   void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) override;
   void register_message_handler(const std::string& name, MessageHandler handler) override;
-  void allow_tls_certificate(const std::string& pem_path, const std::string& host) override;
   Status<> allow_tls_certificate_pem(const std::string& pem_text, const std::string& host) override;
   void set_callbacks(Callbacks callbacks) override;
   void run() override;

@@ -136,10 +136,6 @@ void HeadlessPlatform::register_message_handler(const std::string& name, Message
   message_handlers_[name] = std::move(handler);
 }
 
-void HeadlessPlatform::allow_tls_certificate(const std::string& pem_path, const std::string& host) {
-  tls_allowed_.emplace_back(pem_path, host);
-}
-
 Status<> HeadlessPlatform::allow_tls_certificate_pem(const std::string& pem_text,
                                                      const std::string& host) {
   if (pem_text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {

@@ -114,7 +114,6 @@ class HeadlessPlatform final : public Platform {
   // ---- Platform ----
   void register_scheme(const std::string& scheme, bool secure, SchemeHandler handler) override;
   void register_message_handler(const std::string& name, MessageHandler handler) override;
-  void allow_tls_certificate(const std::string& pem_path, const std::string& host) override;
   Status<> allow_tls_certificate_pem(const std::string& pem_text, const std::string& host) override;
   void set_callbacks(Callbacks callbacks) override;
   Expected<WindowId> create_window(const WindowSpec& desc) override;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "shell/support/base/ascii.h"
+
 namespace orvel::fs {
 
 std::span<const std::uint8_t> WriteRequest::content(const CommandCall& call) const {
@@ -28,13 +30,7 @@ Bytes bytes_of_array(const Json& array) {
 
 std::optional<std::string> find_header(const Headers& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (key.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size() && same; ++i) {
-      auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
-      same = lower(key[i]) == lower(name[i]);
-    }
-    if (same) return value;
+    if (ascii_iequals(key, name)) return value;
   }
   return std::nullopt;
 }

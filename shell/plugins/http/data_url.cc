@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/http_token.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::http_plugin {
@@ -16,19 +17,6 @@ std::string_view trim(std::string_view s, bool (*space)(char)) {
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool token_char(char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool all_token(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!token_char(c)) return false;
-  }
-  return true;
 }
 
 // HTTP quoted-string token code points: tab, 0x20-0x7E, 0x80-0xFF.
@@ -103,7 +91,7 @@ Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) 
       trim(s.substr(slash + 1,
                     semi == std::string_view::npos ? std::string_view::npos : semi - slash - 1),
            http_space);
-  if (!all_token(type) || !all_token(subtype)) return unexpected(DataUrlError::Malformed);
+  if (!is_http_token(type) || !is_http_token(subtype)) return unexpected(DataUrlError::Malformed);
   std::string out = ascii_lowercase(type) + "/" + ascii_lowercase(subtype);
 
   std::vector<std::pair<std::string, std::string>> params;
@@ -150,7 +138,7 @@ Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) 
     }
     bool value_ok = true;
     for (char c : value) value_ok = value_ok && quoted_char(static_cast<unsigned char>(c));
-    if (!all_token(name) || !value_ok) continue;
+    if (!is_http_token(name) || !value_ok) continue;
     bool seen = false;
     for (const auto& p : params) seen = seen || p.first == name;
     if (!seen) params.emplace_back(std::move(name), std::move(value));
@@ -158,7 +146,7 @@ Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) 
 
   for (const auto& [name, value] : params) {
     out.append(";").append(name).append("=");
-    if (all_token(value)) {
+    if (is_http_token(value)) {
       out.append(value);
       continue;
     }

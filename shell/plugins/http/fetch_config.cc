@@ -4,14 +4,10 @@
 #include <array>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/http_token.h"
 
 namespace orvel::http_plugin {
 namespace {
-
-bool token_char(char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
 
 std::string field_error(std::string_view field, std::string_view detail) {
   std::string text(detail);
@@ -113,9 +109,7 @@ Expected<std::pair<std::string, std::string>> read_header_pair(const Json& v) {
 
 }  // namespace
 
-bool valid_method(std::string_view method) {
-  return !method.empty() && std::all_of(method.begin(), method.end(), token_char);
-}
+bool valid_method(std::string_view method) { return is_http_token(method); }
 
 bool forbidden_header(std::string_view name) {
   static constexpr std::array<std::string_view, 19> kForbidden = {"accept-charset",
@@ -145,7 +139,7 @@ Expected<std::vector<http::Header>> build_header_list(
     const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<http::Header> out;
   for (const auto& [raw_name, value] : pairs) {
-    if (raw_name.empty() || !std::all_of(raw_name.begin(), raw_name.end(), token_char)) {
+    if (!is_http_token(raw_name)) {
       return unexpected(std::string("invalid HTTP header name"));
     }
     std::string name = ascii_lowercase(raw_name);

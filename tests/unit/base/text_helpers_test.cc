@@ -1,4 +1,5 @@
-// The shared text helpers of shell/support/base: ASCII case, percent-decoding and UTF-8.
+// The shared text helpers of shell/support/base: ASCII case, HTTP tokens, percent-decoding and
+// UTF-8.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/http_token.h"
 #include "shell/support/base/percent.h"
 #include "shell/support/base/utf8.h"
 
@@ -38,6 +40,24 @@ TEST(AsciiCase, EqualsIgnoringCase) {
       {"\xC3\x89", "\xC3\xA9", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
+TEST(HttpToken, TokenCharactersOnly) {
+  struct Case {
+    std::string_view text;
+    bool token;
+  };
+  const Case cases[] = {
+      {"Content-Type", true}, {"x-a.b_c~1", true},   {"!#$%&'*+-.^_`|~", true},
+      {"GET", true},          {"", false},           {"a b", false},
+      {"a:b", false},         {"text/plain", false}, {"\"q\"", false},
+      {"(x)", false},         {"a\tb", false},       {std::string_view("a\0b", 3), false},
+      {"\x7F", false},        {"\xC3\xA9", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_http_token(c.text), c.token) << c.text;
+  int token_chars = 0;
+  for (int b = 0; b < 256; ++b) token_chars += is_http_token_char(static_cast<char>(b));
+  EXPECT_EQ(token_chars, 26 + 26 + 10 + 15);
 }
 
 TEST(PercentDecode, DecodesTwoHexDigitsOnly) {

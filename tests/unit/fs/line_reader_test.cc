@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "shell/plugins/fs/file_handles.h"
+#include "shell/support/base/types.h"
 
 namespace orvel::fs {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes b(std::string s) { return Bytes(s.begin(), s.end()); }
 

@@ -78,8 +78,8 @@ class HttpPlugin : public PluginTest {
   std::string cookie_file() const { return home_.path() + "/Library/Caches/.cookies"; }
 
   // fetch + fetch_send; the head's answer.
-  PageAnswer send(const Json& clientConfig) {
-    auto rid = call("fetch", {{"clientConfig", clientConfig}});
+  PageAnswer send(const Json& client_config) {
+    auto rid = call("fetch", {{"clientConfig", client_config}});
     EXPECT_TRUE(rid.ok) << rid.value.dump();
     if (!rid.ok) return rid;
     return call("fetch_send", {{"rid", rid.value}});
@@ -145,8 +145,8 @@ class HttpPlugin : public PluginTest {
     return body;
   }
 
-  std::string echo(const Json& clientConfig) {
-    auto head = send(clientConfig);
+  std::string echo(const Json& client_config) {
+    auto head = send(client_config);
     EXPECT_TRUE(head.ok) << head.value.dump();
     return read_body(head.value["rid"]);
   }
