@@ -562,9 +562,13 @@ def main():
                         row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
                 else:
                     page_rows(r)
+            # The bare echo's memory for the same bytes, in a process of its own.
+            _, echo_memory = events_suite([host], dict(config, memory_of="baseline"), 300)
             grown = (memory["peak_kib"] - memory["idle_kib"]) / 1024
-            row("channel: peak RSS while streaming %d MiB, over idle" % config["mib"],
-                "%.0f MiB" % grown, "%.0f MiB idle" % (memory["idle_kib"] / 1024), "")
+            echo_grown = (echo_memory["peak_kib"] - echo_memory["idle_kib"]) / 1024
+            row("channel: peak RSS while streaming %d MiB, over idle (baseline: the bare scheme"
+                " echo moving the same bytes)" % config["mib"], "%.0f MiB" % grown,
+                "%.0f MiB" % echo_grown, "%.2fx" % (grown / max(echo_grown, 1)))
         except (RuntimeError, subprocess.SubprocessError) as e:
             row("events: did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
 

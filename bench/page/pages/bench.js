@@ -478,7 +478,8 @@ async function fileSuite(config, report) {
 //   bare scripts with the delivery call's second argument (two_args); milliseconds until the
 //   page has received the last one.
 // Before the rounds the program streams once alone between the marks "idle" and "streamed",
-// so that run.py can read its memory.
+// so that run.py can read its memory; with "memory_of": "baseline" the bare echo moves the
+// bytes once in their place and the run ends there.
 async function eventsSuite(config, report) {
   const internals = window.__ORVEL_INTERNALS__;
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -539,6 +540,13 @@ async function eventsSuite(config, report) {
 
     await report({ kind: "idle" });
     await sleep(500);
+    if (config.memory_of === "baseline") {
+      // A run for the bare echo's memory alone.
+      checkWhole("bare scheme echo", await echo());
+      await report({ kind: "streamed" });
+      await report({ kind: "done" });
+      return;
+    }
     checkWhole("channel", await streamed());
     await report({ kind: "streamed" });
     await sleep(200);
