@@ -1,16 +1,12 @@
 #include "shell/commands/path/path_rules.h"
 
+#include <utility>
+
 #include "shell/core/base_folder.h"
 #include "shell/support/base/utf8.h"
 
 namespace orvel::path_rules {
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();)
-    if (!decode_utf8(s, i)) return false;
-  return true;
-}
 
 bool ends_with_separator(std::string_view s) {
   return !s.empty() && (s.back() == '/' || s.back() == '\\');
@@ -80,7 +76,7 @@ std::string normalize_relative(std::string_view path) {
         break;
       case Component::Kind::Name:
         if (!result.empty() && !ends_with_separator(result)) result += '/';
-        if (valid_utf8(c.text)) result += c.text;
+        if (is_utf8(c.text)) result += c.text;
         break;
     }
   }
@@ -137,14 +133,14 @@ std::string resolve(std::string_view cwd, const std::vector<std::string>& paths)
     if (i > 0) result += '/';
     result += names[i];
   }
-  return lossy_utf8(result);
+  return utf8_lossy(std::move(result));
 }
 
 Expected<std::string> dirname(std::string_view path) {
   auto comps = components(path);
   if (comps.empty() || comps.back().kind == Component::Kind::Root)
     return unexpected(std::string(kNoParent));
-  return lossy_utf8(before_last(path, comps.back()));
+  return utf8_lossy(std::string(before_last(path, comps.back())));
 }
 
 namespace {
@@ -161,14 +157,14 @@ Expected<std::string> extname(std::string_view path) {
   auto dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0) return unexpected(std::string(kNoExtension));
   std::string_view ext = name->substr(dot + 1);
-  if (!valid_utf8(ext)) return unexpected(std::string(kNoExtension));
+  if (!is_utf8(ext)) return unexpected(std::string(kNoExtension));
   return std::string(ext);
 }
 
 Expected<std::string> basename(std::string_view path, std::string_view ext) {
   auto name = file_name(path);
   if (!name) return unexpected(std::string(kNoBasename));
-  std::string text = lossy_utf8(*name);
+  std::string text = utf8_lossy(std::string(*name));
   if (!ext.empty() && text.size() >= ext.size() &&
       std::string_view(text).substr(text.size() - ext.size()) == ext)
     text.resize(text.size() - ext.size());
@@ -196,19 +192,6 @@ std::string resource_relative(std::string_view path) {
     }
     if (!out.empty()) out += '/';
     out += piece;
-  }
-  return out;
-}
-
-std::string lossy_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    if (decode_utf8(text, i))
-      out.append(text.substr(start, i - start));
-    else
-      out += "\xEF\xBF\xBD";
   }
   return out;
 }

@@ -51,7 +51,4 @@ bool is_absolute(std::string_view path);
 // dropped, so the result stays inside the folder.
 std::string resource_relative(std::string_view path);
 
-// Invalid UTF-8 replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
-
 }  // namespace orvel::path_rules

@@ -100,6 +100,8 @@ TEST(PathRules, NameParts) {
       {"/x/.a.b", "/x", "b", ".a.b"},
       {"d/\xff.txt", "d", "txt", "\xEF\xBF\xBD.txt"},
       {"d/a.\xff", "d", none_ext, "a.\xEF\xBF\xBD"},
+      // One U+FFFD for each maximal ill-formed piece: a cut-short sequence is one piece.
+      {"\xE2\x82/a\xE2\x82\xFF.txt", "\xEF\xBF\xBD", "txt", "a\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown(dirname(c.path)), c.dirname) << "[" << c.path << "]";
