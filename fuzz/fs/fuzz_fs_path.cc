@@ -12,30 +12,11 @@
 
 namespace {
 
-bool has_parent_component(std::string_view path) {
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    if (path.substr(i, j - i) == "..") return true;
-    i = j + 1;
-  }
-  return false;
-}
-
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!orvel::decode_utf8(text, i)) return false;
-  }
-  return true;
-}
-
 void check_decoded(const orvel::Expected<orvel::fs::FsPath>& decoded) {
   if (!decoded) return;
   auto path = decoded->to_path();
   if (!path) return;
-  if (has_parent_component(*path)) __builtin_trap();
+  if (orvel::fs::has_parent_component(*path)) __builtin_trap();
   if (std::holds_alternative<orvel::Url>(decoded->value) && path->find('\0') != std::string::npos) {
     __builtin_trap();
   }
@@ -49,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 1) == 0) {
     check_decoded(orvel::fs::decode_path_text(rest));
     // The bridge's JSON reader hands commands valid UTF-8 only.
-    if (is_utf8(rest))
+    if (orvel::is_utf8(rest))
       (void)orvel::ArgTraits<orvel::fs::FsPath>::from(orvel::Json(std::string(rest)));
     return 0;
   }

@@ -4,7 +4,6 @@
 
 namespace orvel {
 namespace fs {
-namespace {
 
 bool has_parent_component(std::string_view path) {
   std::size_t i = 0;
@@ -16,8 +15,6 @@ bool has_parent_component(std::string_view path) {
   }
   return false;
 }
-
-}  // namespace
 
 Expected<std::string> FsPath::to_path() const {
   if (const auto* plain = std::get_if<std::string>(&value)) return *plain;

@@ -35,6 +35,9 @@ Expected<FsPath> decode_path_text(std::string_view text);
 // result is not UTF-8), then decoded like a path argument; "missing file path" when absent.
 Expected<FsPath> decode_path_header(const std::optional<std::string>& header);
 
+// Whether one of the "/"-separated components of `path` is "..".
+bool has_parent_component(std::string_view path);
+
 // Whether a header value may carry JSON options: only tabs and bytes 32 to 126.
 bool is_visible_ascii(std::string_view text);
 
