@@ -473,10 +473,18 @@ def main():
         if os.environ.get("ORVEL_BENCH_SMALL_ONLY"):
             config["sizes"] = []
             config["message_sizes"] = []
+        # ORVEL_BENCH_PARTS=part,part runs only those groups of the page measures (see
+        # pages/bench.js); ORVEL_BENCH_ROUNDS sets their number of rounds.
+        parts = [p for p in os.environ.get("ORVEL_BENCH_PARTS", "").split(",") if p]
+        if parts:
+            config["parts"] = parts
+        if os.environ.get("ORVEL_BENCH_ROUNDS"):
+            config["rounds"] = config["big_rounds"] = int(os.environ["ORVEL_BENCH_ROUNDS"])
         for r in page_suite([host], config, 900):
             if r["kind"] == "info":
-                for what, us in r["costs"].items():
-                    row("page script, no I/O: " + what, "%.2f µs" % us, "", "")
+                label = r.get("label", "page script, no I/O")
+                for what, value in r["costs"].items():
+                    row(label + ": " + what, "%.2f %s" % (value, r.get("unit", "µs")), "", "")
                 continue
             page_rows(r)
 
@@ -576,9 +584,9 @@ def main():
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     table = "\n".join(lines)
     print(table)
-    print("\n(%d cores, %s, %.0f s)" % (os.cpu_count(), time.strftime("%Y-%m-%d %H:%M UTC",
-                                                                        time.gmtime()),
-                                         time.time() - started))
+    print("\n(%d cores, %s, load average at the end %s, %.0f s)" % (
+        os.cpu_count(), time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+        " ".join("%.1f" % x for x in os.getloadavg()), time.time() - started))
     if args.out:
         with open(args.out, "w", encoding="utf-8") as f:
             f.write(table + "\n")

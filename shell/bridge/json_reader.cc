@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/bridge/json_fast_reader.h"
 #include "shell/bridge/json_validator.h"
 
 namespace orvel::bridge {
@@ -201,6 +202,11 @@ std::string depth_error(std::string_view text) {
 }  // namespace
 
 Expected<Json> read_json(std::string_view text, const JsonReadOptions& options) {
+  if (auto value = fast_read_json(text, options)) return std::move(*value);
+  return read_json_by_reader(text, options);
+}
+
+Expected<Json> read_json_by_reader(std::string_view text, const JsonReadOptions& options) {
   DomBuilder builder(options);
   const char* begin = text.data();
   if (!Json::sax_parse(begin, begin + text.size(), &builder)) {

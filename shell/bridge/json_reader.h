@@ -32,7 +32,11 @@ struct JsonReadOptions {
 };
 
 // One JSON value; on failure the reader's error text (with line and column where it has them).
+// Valid texts are read by the fast path (shell/bridge/json_fast_reader.h) where it decides.
 Expected<Json> read_json(std::string_view text, const JsonReadOptions& options = {});
+
+// The same, always through the JSON reader itself: what the fast path must agree with.
+Expected<Json> read_json_by_reader(std::string_view text, const JsonReadOptions& options = {});
 
 // Whether the text is one JSON value (surrounding white space allowed); the error text if not.
 Status<> check_json(std::string_view text);

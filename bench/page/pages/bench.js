@@ -81,6 +81,10 @@
   const internals = window.__ORVEL_INTERNALS__;
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const fail = (text) => report({ kind: "error", text: String(text) });
+  // config.parts, when given, names the groups of measures to run (a run that looks at one
+  // thing): "scheme_small", "scheme_shell", "scheme_big", "message_small", "message_big",
+  // "message_shell". Without it every group runs.
+  const want = (part) => !config.parts || config.parts.includes(part);
 
   try {
     // The raw baselines are put on the web view when its first load starts.
@@ -174,7 +178,8 @@
     // One measure: each variant once per round; `run(variant)` gives one sample.
     async function measure(name, unit, variants, run, rounds = config.rounds) {
       const samples = {};
-      const names = Object.keys(variants);
+      // config.variants, when given, keeps only those variants (a run under a profiler).
+      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
       for (const v of names) samples[v] = [];
       for (let round = 0; round < rounds; round++) {
         const order = round % 2 ? names.slice().reverse() : names;
@@ -242,19 +247,23 @@
       callback_replica: callbackWire,
       bridge_direct: bridgeScheme,
     };
-    for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
-    await measure("scheme: get_version, sequential", "ms/call", smallScheme,
-      (call) => sequential(call, config.seq));
-    await measure("scheme: get_version, " + config.conc + " concurrent", "ms/call", smallScheme,
-      (call) => concurrent(call, config.conc));
+    if (want("scheme_small")) {
+      for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
+      await measure("scheme: get_version, sequential", "ms/call", smallScheme,
+        (call) => sequential(call, config.seq));
+      await measure("scheme: get_version, " + config.conc + " concurrent", "ms/call", smallScheme,
+        (call) => concurrent(call, config.conc));
+    }
 
     // ---- a shell command against get_version and the echo: `plugin:path|join` should sit at
     // the same ratio to the echo as get_version.
     const joinPaths = () => internals.invoke("plugin:path|join", { paths: ["a", "b"] });
     await check("path join", await joinPaths(), "a/b");
     const shellScheme = { program: joinPaths, get_version: invokeVersion, baseline: schemeEcho("benchraw") };
-    await measure("scheme: plugin:path|join, sequential", "ms/call", shellScheme,
-      (call) => sequential(call, config.seq));
+    if (want("scheme_shell")) {
+      await measure("scheme: plugin:path|join, sequential", "ms/call", shellScheme,
+        (call) => sequential(call, config.seq));
+    }
 
     // ---- `image` `rgba` of a 1920x1080 image (8 MiB of pixels as a JSON array) against the
     // bare scheme answering the same JSON text.
@@ -271,11 +280,13 @@
       await call();
       return performance.now() - t0;
     };
-    await measure("scheme: image rgba 1920x1080", "ms/call", { program: imageRgba, baseline: rawJson },
-      timed, config.big_rounds);
+    if (want("scheme_shell")) {
+      await measure("scheme: image rgba 1920x1080", "ms/call", { program: imageRgba, baseline: rawJson },
+        timed, config.big_rounds);
+    }
 
     // ---- large bodies on the scheme transport (throughput in MiB/s)
-    for (const mib of config.sizes) {
+    for (const mib of want("scheme_big") ? config.sizes : []) {
       const n = mib * 1024 * 1024;
       const body = new Uint8Array(n);
       for (let i = 0; i < n; i += 4096) body[i] = i & 255;
@@ -335,6 +346,39 @@
       window.ipc.postMessage("x");
     });
     await extensionEcho();
+    // The web process's own share of posting one message, timed in the page: a loop of posts
+    // without waiting for their answers (which arrive later and are dropped here), through the
+    // program's message path and through the bare message handler.
+    if (want("message_small")) {
+      const n = 2000;
+      const posts = (post) => {
+        const t0 = performance.now();
+        for (let i = 0; i < n; i++) post("x");
+        return ((performance.now() - t0) * 1000) / n;
+      };
+      const settle = async () => {
+        const waited = errorWaiters.length;
+        await sleep(500);
+        errorWaiters.length = waited;
+      };
+      const dropErrors = () => {
+        for (let i = 0; i < n; i++) errorWaiters.push(() => {});
+      };
+      const sunkBefore = window.__benchRawSunk;
+      window.__benchRawSunk = () => {};
+      const costs = {};
+      for (let round = 0; round < 3; round++) {
+        dropErrors();
+        costs["post a message, the program's path (round " + round + ")"] = posts((t) => window.ipc.postMessage(t));
+        await settle();
+        costs["post a message, the bare handler (round " + round + ")"] =
+          posts((t) => window.webkit.messageHandlers.benchsink.postMessage(t));
+        await settle();
+      }
+      window.__benchRawSunk = sunkBefore;
+      errorWaiters.length = 0;
+      await report({ kind: "info", label: "page side of one post, no answer awaited", unit: "µs", costs });
+    }
     const smallMessage = {
       program: invokeVersion,
       baseline: () => rawMessage("1.0.0"),
@@ -342,11 +386,13 @@
       extension_echo: extensionEcho,
       bridge_direct: bridgeMessage,
     };
-    for (const call of Object.values(smallMessage)) await sequential(call, config.warm);
-    await measure("message: get_version, sequential", "ms/call", smallMessage,
-      (call) => sequential(call, config.seq));
-    await measure("message: get_version, " + config.conc + " concurrent", "ms/call", smallMessage,
-      (call) => concurrent(call, config.conc));
+    if (want("message_small")) {
+      for (const call of Object.values(smallMessage)) await sequential(call, config.warm);
+      await measure("message: get_version, sequential", "ms/call", smallMessage,
+        (call) => sequential(call, config.seq));
+      await measure("message: get_version, " + config.conc + " concurrent", "ms/call", smallMessage,
+        (call) => concurrent(call, config.conc));
+    }
 
     // ---- large texts on the message transport, against the bare message echo of the same
     // text: replies (a JSON array, and raw bytes written as their array of numbers) and
@@ -368,9 +414,35 @@
       sunk = resolve;
       window.webkit.messageHandlers.benchsink.postMessage(text);
     });
-    for (const mib of config.message_sizes || []) {
+    for (const mib of want("message_big") ? config.message_sizes || [] : []) {
       const n = mib * 1024 * 1024;
       const jsonValue = await internals.invoke("bench_json", { n });
+      // The page's own share of sending the JSON array: writing its text with and without a
+      // replacer like the transport's (milliseconds, no I/O).
+      {
+        const replacer = (_key, value) => {
+          if (value instanceof Map) return Object.fromEntries(value.entries());
+          if (value instanceof Uint8Array) return Array.from(value);
+          if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+          if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+            return value.__ORVEL_TO_IPC_KEY__();
+          }
+          return value;
+        };
+        const once = (fn) => {
+          const t0 = performance.now();
+          fn();
+          return performance.now() - t0;
+        };
+        const costs = {};
+        for (let round = 0; round < 3; round++) {
+          costs["text of the " + mib + " MiB JSON array, plain (ms, round " + round + ")"] =
+            once(() => JSON.stringify(jsonValue));
+          costs["text of the " + mib + " MiB JSON array, with the transport's replacer (ms, round " + round + ")"] =
+            once(() => JSON.stringify(jsonValue, replacer));
+        }
+        await report({ kind: "info", label: "page script, no I/O", unit: "ms", costs });
+      }
       const bytes = new Uint8Array(n);
       for (let i = 0; i < n; i++) bytes[i] = i & 255;
       await check("json reply", JSON.stringify(await rawBig("json", n)), JSON.stringify(jsonValue));
@@ -403,12 +475,14 @@
     // the echo, and `image` `rgba` of the 1920x1080 image against the bare message answering
     // the same JSON array text.
     const shellMessage = { program: joinPaths, get_version: invokeVersion, baseline: () => rawMessage("1.0.0") };
-    await measure("message: plugin:path|join, sequential", "ms/call", shellMessage,
-      (call) => sequential(call, config.seq));
-    await check("image rgba by message", (await imageRgba()).length, pixelCount);
-    await check("raw json by message", (await rawBig("bytes", pixelCount)).length, pixelCount);
-    await measure("message: image rgba 1920x1080", "ms/call",
-      { program: imageRgba, baseline: () => rawBig("bytes", pixelCount) }, timed, config.big_rounds);
+    if (want("message_shell")) {
+      await measure("message: plugin:path|join, sequential", "ms/call", shellMessage,
+        (call) => sequential(call, config.seq));
+      await check("image rgba by message", (await imageRgba()).length, pixelCount);
+      await check("raw json by message", (await rawBig("bytes", pixelCount)).length, pixelCount);
+      await measure("message: image rgba 1920x1080", "ms/call",
+        { program: imageRgba, baseline: () => rawBig("bytes", pixelCount) }, timed, config.big_rounds);
+    }
   } catch (e) {
     await fail(e && e.stack ? e.stack : e);
   }

@@ -17,10 +17,15 @@
 // subframe that calls its parent's function speaks for the parent; it can script the parent
 // anyway.)
 //
-// The origin is read when the message is posted, as `self.origin` evaluated in a script world
+// The origin is read when a message is posted, as `self.origin` evaluated in a script world
 // of this extension's own: the page's scripts live in another world, so they cannot shadow or
 // patch what is read there. It is "null" for an opaque origin (a sandboxed frame, a data: URL)
-// and the inherited origin for srcdoc, about:blank and blob: documents.
+// and the inherited origin for srcdoc, about:blank and blob: documents. Reading it costs a
+// script evaluation, several times the rest of a post, so each function keeps the origin it
+// read together with the frame URL it was read at, and reads it again only when that URL has
+// changed. A document's origin never changes while it lives; a window object outlives its
+// first document only when the frame's initial about:blank document gives way to a document of
+// the same origin, whose URL differs anyway.
 //
 // Runs in the web process, on its main thread.
 
@@ -38,15 +43,20 @@ constexpr const char* kMessageName = "ipc";
 WebKitWebExtension* g_extension = nullptr;
 WebKitScriptWorld* g_origin_world = nullptr;  // isolated from every page script
 
-// What one installed function knows: its page (by id, looked up per call) and its frame.
+// What one installed function knows: its page (by id, looked up per call), its frame, and the
+// frame's origin as last read, with the frame URL it was read at.
 struct FrameBinding {
   guint64 page_id;
   WebKitFrame* frame;  // one reference, dropped with the function
+  gchar* origin = nullptr;
+  gchar* origin_url = nullptr;
 };
 
 void drop_binding(gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   g_object_unref(binding->frame);
+  g_free(binding->origin);
+  g_free(binding->origin_url);
   delete binding;
 }
 
@@ -71,6 +81,24 @@ gchar* frame_origin(WebKitFrame* frame) {
   return origin != nullptr ? origin : g_strdup("");
 }
 
+// The frame's origin for a message posted while the frame shows `uri`: the one kept when it was
+// read at the same URL, else read now (and kept, unless it could not be read).
+const gchar* binding_origin(FrameBinding* binding, const char* uri) {
+  if (binding->origin != nullptr && g_strcmp0(binding->origin_url, uri) == 0)
+    return binding->origin;
+  gchar* origin = frame_origin(binding->frame);
+  g_free(binding->origin);
+  g_free(binding->origin_url);
+  binding->origin = origin;
+  binding->origin_url = g_strdup(uri);
+  if (origin[0] == '\0') {
+    // Unreadable now: nothing to keep.
+    g_free(binding->origin_url);
+    binding->origin_url = nullptr;
+  }
+  return binding->origin;
+}
+
 void post(JSCValue* argument, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
@@ -80,10 +108,10 @@ void post(JSCValue* argument, gpointer data) {
     text = jsc_value_to_string(argument);
   }
   const char* uri = webkit_frame_get_uri(binding->frame);
-  gchar* origin = frame_origin(binding->frame);
-  GVariant* params = g_variant_new("(mssbs)", text, uri != nullptr ? uri : "",
-                                   webkit_frame_is_main_frame(binding->frame), origin);
-  g_free(origin);
+  if (uri == nullptr) uri = "";
+  const gchar* origin = binding_origin(binding, uri);
+  GVariant* params =
+      g_variant_new("(mssbs)", text, uri, webkit_frame_is_main_frame(binding->frame), origin);
   g_free(text);
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kMessageName, params), nullptr,
                                        nullptr, nullptr);
