@@ -1,12 +1,15 @@
 // The program as the end-to-end "channels" suite drives it: the program's own start-up (its six
 // plugins, its command handler, its context built on the context thread, the run step) with
-// two differences that only tests have:
+// three differences that only tests have:
 // - the window opens https://FRONTEND_HOST/channels/index.html (the same origin as the tool
 //   page), the suite's page;
 // - one more command, "e2e_stream" {channel, count, size, raw}: sends `count` messages on the
 //   page channel, each `size` bytes (raw: bytes whose first is the message's number modulo 256;
 //   else a JSON string of that many bytes, quotes included, starting with the number), then
-//   drops the channel, so the end message follows.
+//   drops the channel, so the end message follows;
+// - the file-system plugin's leading-dot rule is on ("requireLiteralLeadingDot"), so the
+//   program's own scope keeps out of hidden folders and what a pick in a dialog opens to the
+//   page can be seen from it.
 #include <source_location>
 #include <string>
 
@@ -59,6 +62,7 @@ int main() {
                                                        std::source_location::current());
   if (!context) return 101;
   for (auto& window : context->settings.windows) window.url.value = "/channels/index.html";
+  context->settings.plugins["fs"]["requireLiteralLeadingDot"] = true;
   auto result = orvel::ShellBuilder::run(std::move(builder), std::move(*context));
   if (!result) orvel::panic("error while running orvel application: " + result.error().debug);
   return 0;

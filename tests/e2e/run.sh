@@ -95,6 +95,7 @@ mkdir -p "$WORK/scratch"
 mkdir -p "$WORK/scratch/.picked/sub"
 printf 'top' >"$WORK/scratch/.picked/top.txt"
 printf 'deep' >"$WORK/scratch/.picked/sub/deep.txt"
+printf 'other' >"$WORK/scratch/.picked/sub/other.txt"
 python3 "$here/server.py" --port "$port" --cert "$cert" --key "$key" --results "$RESULTS" \
   --scratch "$WORK/scratch" --launch-log "$LAUNCH_LOG" >"$WORK/server.log" 2>&1 &
 server_pid=$!

@@ -23,8 +23,9 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
   GET  /release?name=X              lets every held answer of that name finish
   POST /x/keys                    JSON {"title", "keys": [...], "text"}: like a user, in a thread
                                    of its own: waits (at most 10 s) for a visible window of that
-                                   exact title, focuses it, types text (if any) and presses the
-                                   keys (xdotool names), again while the window stays; 202 at once
+                                   exact title, focuses it, types text (if any, once) and presses
+                                   the keys (xdotool names), again while the window stays; 202 at
+                                   once
   GET  /x/clipboard?target=T       what another X client reads from the clipboard as type T
                                    (xclip); 404 when it gets nothing
   POST /x/clipboard?target=T       another X client (xclip) takes the clipboard with the body as
@@ -305,8 +306,8 @@ def make_handler(pages, results, config, launch_log=None):
 
 
 def press_in_window(title, keys, text):
-    """Types text and presses keys in the visible window of that title, like a user; keys alone
-    again while the window stays (a key can arrive before the window takes input)."""
+    """Types text (once) and presses keys in the visible window of that title, like a user; the
+    keys again while the window stays (a key can arrive before the window takes input)."""
     pattern = "^" + re.escape(title) + "$"
     find = ["xdotool", "search", "--onlyvisible", "--name", pattern]
     deadline = time.time() + 10
@@ -314,7 +315,7 @@ def press_in_window(title, keys, text):
         if time.time() > deadline:
             return
         time.sleep(0.1)
-    for _ in range(1 if text else 10):
+    for attempt in range(10):
         if subprocess.run(find + ["windowfocus", "--sync"], capture_output=True, timeout=30,
                           check=False).returncode != 0:
             return
@@ -322,12 +323,13 @@ def press_in_window(title, keys, text):
         # alike through XTEST. Given the window, it sends a release that comes after the key
         # closed that window with XSendEvent, which fails, and the key stays down, repeating
         # into every window that takes the focus later.
-        command = ["xdotool"]
-        if text:
-            command += ["type", "--delay", "20", text]
+        if text and attempt == 0:
+            subprocess.run(["xdotool", "type", "--delay", "20", text], capture_output=True,
+                           timeout=60, check=False)
+            time.sleep(0.5)  # a file chooser completes a typed path before it takes a key
         if keys:
-            command += ["key", "--clearmodifiers"] + keys
-        subprocess.run(command, capture_output=True, timeout=30, check=False)
+            subprocess.run(["xdotool", "key", "--clearmodifiers"] + keys, capture_output=True,
+                           timeout=30, check=False)
         time.sleep(0.5)
         if subprocess.run(find, capture_output=True, check=False).returncode != 0:
             return

@@ -95,8 +95,9 @@
     e2e.eq(await ask, false, "dismissed: No");
   });
 
-  // The program's file-system scope already reaches the run's folders, so what a pick adds to the
-  // scope is checked by the unit tests; here the pick itself and a read inside it.
+  // The program's file-system scope already reaches the run's folders, hidden ones too, so what
+  // a pick adds to the scope is checked in the channels suite, whose host keeps hidden paths out
+  // of its scope; here the pick itself and a read inside it.
   e2e.add("dialog_open_folder_answers_the_folder", async () => {
     const folder = e2e.config.scratch + "/.picked";
     const open = invoke("plugin:dialog|open", { options: { title: "e2e-open-folder", directory: true,
@@ -104,6 +105,15 @@
     await e2e.pressKeys("e2e-open-folder", ["Return"]);
     e2e.eq(await open, [folder], "chosen");
     e2e.eq(await invoke("plugin:fs|exists", { path: folder + "/top.txt" }), true, "inside");
+  });
+
+  e2e.add("dialog_open_answers_a_path_typed_into_the_chooser", async () => {
+    const file = e2e.config.scratch + "/.picked/sub/deep.txt";
+    const open = invoke("plugin:dialog|open", { options: { title: "e2e-typed", defaultPath: e2e.config.scratch } });
+    await e2e.pressKeys("e2e-typed", ["Return"], file);
+    e2e.eq(await open, file, "typed");
+    const read = await invoke("plugin:fs|read_file", { path: file });
+    e2e.eq(new TextDecoder().decode(read), "deep", "the file opened");
   });
 
   e2e.add("dialog_save_proposes_the_name_and_open_cancelled_is_null", async () => {
