@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   unsetenv("http_proxy");
   unsetenv("ALL_PROXY");
   unsetenv("all_proxy");
-  orvel::testing::LocalServer server;
-  orvel::testing::TempDir dir;
+  orvel::test::LocalServer server;
+  orvel::test::TempDir dir;
   const std::string url = server.url("/bytes/" + std::to_string(size));
   const std::string ours = dir.file("ours.bin"), theirs = dir.file("curl.bin");
   char self[4096];
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (a.peak_kib > best_ours.peak_kib) best_ours.peak_kib = a.peak_kib;
     if (b.peak_kib > best_curl.peak_kib) best_curl.peak_kib = b.peak_kib;
   }
-  if (orvel::testing::read_file(ours) != orvel::testing::read_file(theirs)) {
+  if (orvel::test::read_file(ours) != orvel::test::read_file(theirs)) {
     std::fprintf(stderr, "the two files differ\n");
     return 1;
   }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace orvel::testing {
+namespace orvel::test {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::vector<ScopeEntry> scope_allow_entries(const std::vector<ExpandedRule>& rul
   return out;
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test

@@ -8,7 +8,7 @@
 #include "shell/access/rulebook.h"
 #include "shell/access/scope_entry.h"
 
-namespace orvel::testing {
+namespace orvel::test {
 
 struct ExpandedRule {
   std::string book;  // the rulebook key the rule was found in
@@ -27,4 +27,4 @@ std::vector<std::string> allowed_commands(const std::vector<ExpandedRule>& rules
 // The scope allow entries the expanded rules carry, in order.
 std::vector<ScopeEntry> scope_allow_entries(const std::vector<ExpandedRule>& rules);
 
-}  // namespace orvel::testing
+}  // namespace orvel::test

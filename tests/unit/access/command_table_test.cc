@@ -189,7 +189,7 @@ TEST(CommandTable, AgreesWithTheRulebooks) {
   }
   // For the shell's parts: exactly what the "core" default bundle reaches.
   std::set<std::string> reached;
-  for (const auto& r : testing::expand_bundle(books, "core", "default")) {
+  for (const auto& r : test::expand_bundle(books, "core", "default")) {
     for (const auto& c : r.rule->allowed_commands) {
       reached.insert("plugin:" + r.book.substr(5) + "|" + c);
     }

@@ -12,10 +12,10 @@
 namespace orvel {
 namespace {
 
-using testing::allowed_commands;
-using testing::expand_bundle;
-using testing::find_rule;
-using testing::scope_allow_entries;
+using test::allowed_commands;
+using test::expand_bundle;
+using test::find_rule;
+using test::scope_allow_entries;
 using Strings = std::vector<std::string>;
 
 const Rulebooks& books() {
@@ -581,7 +581,7 @@ TEST(FsRulebook, CompositeRulesRelateAsDescribed) {
 }
 
 TEST(FsRulebook, GrantedCommandsComeFromDefaultWriteAllExistsAndMkdir) {
-  std::vector<testing::ExpandedRule> rules = expand_bundle(books(), "fs", "default");
+  std::vector<test::ExpandedRule> rules = expand_bundle(books(), "fs", "default");
   std::set<std::string> commands;
   for (const char* id : {"write-all", "allow-exists", "allow-mkdir"}) {
     rules.push_back({"fs", find_rule(books(), "fs", id)});
@@ -594,7 +594,7 @@ TEST(FsRulebook, GrantedCommandsComeFromDefaultWriteAllExistsAndMkdir) {
                                    "rename", "scope-app-index", "scope-app-recursive", "truncate",
                                    "write", "write_file", "write_text_file"}));
   const auto count = [&](const char* command) {
-    return std::count_if(rules.begin(), rules.end(), [&](const testing::ExpandedRule& r) {
+    return std::count_if(rules.begin(), rules.end(), [&](const test::ExpandedRule& r) {
       const auto& a = r.rule->allowed_commands;
       return std::find(a.begin(), a.end(), command) != a.end();
     });

@@ -13,12 +13,12 @@ namespace orvel::program {
 namespace {
 
 using orvel::Json;
-using orvel::testing::exists;
-using orvel::testing::LocalServer;
-using orvel::testing::read_file;
-using orvel::testing::ScopedEnv;
-using orvel::testing::ScopedNoProxies;
-using orvel::testing::TempDir;
+using orvel::test::exists;
+using orvel::test::LocalServer;
+using orvel::test::read_file;
+using orvel::test::ScopedEnv;
+using orvel::test::ScopedNoProxies;
+using orvel::test::TempDir;
 
 orvel::CommandCall call_with(orvel::CommandBody body) {
   orvel::CommandCall call;
@@ -142,7 +142,7 @@ TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
 }
 
 TEST_F(DownloadFile, UntrustedCertificateIsASendFailure) {
-  LocalServer tls(orvel::testing::make_test_certificate());
+  LocalServer tls(orvel::test::make_test_certificate());
   auto r = get(tls.url("/bytes/10"));
   EXPECT_EQ(answer_text(r),
             Json("请求失败: error sending request for url (" + tls.url("/bytes/10") + ")").dump());

@@ -12,7 +12,7 @@ namespace orvel::program {
 namespace {
 
 using orvel::Json;
-namespace t = orvel::testing;
+namespace t = orvel::test;
 
 orvel::CommandResult download(const Json& args, const std::string& trust_pem) {
   orvel::CommandCall call;

@@ -8,7 +8,7 @@
 namespace orvel::program {
 namespace {
 
-using orvel::testing::TempDir;
+using orvel::test::TempDir;
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -29,7 +29,7 @@ TEST(WriteWholeFile, CreatesWithModeBeforeUmaskAndReplacesContent) {
   EXPECT_EQ(st.st_mode & 0777, 0666u);
 
   ASSERT_TRUE(write_whole_file(path, bytes_of("short")));
-  EXPECT_EQ(orvel::testing::read_file(path), "short");
+  EXPECT_EQ(orvel::test::read_file(path), "short");
 }
 
 TEST(WriteWholeFile, SystemErrorsCarryTheirNumber) {
@@ -47,14 +47,14 @@ TEST(WriteWholeFile, SystemErrorsCarryTheirNumber) {
     ASSERT_FALSE(r) << c.path;
     EXPECT_EQ(r.error(), c.text);
   }
-  EXPECT_FALSE(orvel::testing::exists(dir.file("missing")));
+  EXPECT_FALSE(orvel::test::exists(dir.file("missing")));
 }
 
 TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
   TempDir dir;
   ASSERT_TRUE(write_whole_file(dir.file("e"), {}));
-  EXPECT_TRUE(orvel::testing::exists(dir.file("e")));
-  EXPECT_EQ(orvel::testing::read_file(dir.file("e")), "");
+  EXPECT_TRUE(orvel::test::exists(dir.file("e")));
+  EXPECT_EQ(orvel::test::read_file(dir.file("e")), "");
 }
 
 }  // namespace

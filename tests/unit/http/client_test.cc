@@ -18,9 +18,9 @@
 namespace orvel::http {
 namespace {
 
-using orvel::testing::LocalServer;
-using orvel::testing::ScopedEnv;
-using orvel::testing::ScopedNoProxies;
+using orvel::test::LocalServer;
+using orvel::test::ScopedEnv;
+using orvel::test::ScopedNoProxies;
 
 // Proxy variables of the machine running the tests must not leak into them.
 class ClientTest : public ::testing::Test {
@@ -374,13 +374,13 @@ TEST_F(ClientTest, ConnectTimeoutEndsAConnectionThatNeverCompletes) {
 class TlsTest : public ClientTest {
  protected:
   static LocalServer& tls_server() {
-    static LocalServer s(orvel::testing::make_test_certificate());
+    static LocalServer s(orvel::test::make_test_certificate());
     return s;
   }
 };
 
 TEST_F(TlsTest, CertificateOutsideTheBuiltInSetIsRefused) {
-  auto tls = orvel::testing::make_test_certificate();
+  auto tls = orvel::test::make_test_certificate();
   // Neither OpenSSL's nor curl's environment can add the certificate to the trust set.
   ScopedEnv ssl_file("SSL_CERT_FILE", tls.cert);
   ScopedEnv curl_bundle("CURL_CA_BUNDLE", tls.cert);
@@ -402,7 +402,7 @@ TEST_F(TlsTest, ClientOffersH2ThenHttp11OverTls12And13Only) {
 
 TEST_F(TlsTest, TrustedCertificateServesOverTls) {
   ClientOptions o;
-  o.trust_override_pem = orvel::testing::read_file(orvel::testing::make_test_certificate().cert);
+  o.trust_override_pem = orvel::test::read_file(orvel::test::make_test_certificate().cert);
   auto seen = fetch(tls_server().url("/echo"), o);
   ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
   EXPECT_EQ(*seen, "GET /echo HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(tls_server().port()) +
@@ -438,7 +438,7 @@ TEST_F(TlsTest, HttpsGoesThroughTheProxyTunnel) {
   ScopedEnv https("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(proxy.port()));
   ScopedEnv http("HTTP_PROXY", "http://127.0.0.1:1");  // not for https URLs
   ClientOptions o;
-  o.trust_override_pem = orvel::testing::read_file(orvel::testing::make_test_certificate().cert);
+  o.trust_override_pem = orvel::test::read_file(orvel::test::make_test_certificate().cert);
   auto seen = fetch(tls_server().url("/echo"), o);
   ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
   EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");  // the origin server answered, tunnelled

@@ -19,12 +19,6 @@
 namespace orvel::test {
 namespace {
 
-using orvel::testing::LocalServer;
-using orvel::testing::read_file;
-using orvel::testing::ScopedEnv;
-using orvel::testing::ScopedNoProxies;
-using orvel::testing::TempDir;
-
 constexpr const char* kPage = "https://localhost:21600/tool/index.html";
 
 Json config(const std::string& url, Json extra = Json::object()) {
@@ -523,13 +517,13 @@ TEST_F(HttpPlugin, CookiesStoredSentBackAndSavedWhenTheyExpire) {
 // HTTP/2 for real: nghttpd answers nothing but h2 over TLS. The plugin trusts the test's own
 // certificate here in place of the built-in roots.
 TEST_F(HttpPlugin, FetchSpeaksHttp2ToAnH2OnlyServer) {
-  if (!orvel::testing::have_nghttpd()) GTEST_SKIP() << "nghttpd (nghttp2-server) is missing";
+  if (!have_nghttpd()) GTEST_SKIP() << "nghttpd (nghttp2-server) is missing";
   TempDir root;
   std::string data(200000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 253);
   std::ofstream(root.file("file.bin"), std::ios::binary) << data;
-  const auto tls = orvel::testing::make_test_certificate();
-  orvel::testing::H2Server h2(root.path(), tls);
+  const auto tls = make_test_certificate();
+  H2Server h2(root.path(), tls);
   ASSERT_TRUE(h2.up());
   state_->trust_override_pem = read_file(tls.cert);
 

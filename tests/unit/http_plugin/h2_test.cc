@@ -12,21 +12,21 @@
 namespace orvel::http {
 namespace {
 
-using testing::H2Server;
+using test::H2Server;
 
 TEST(Http2, HeadAndStreamedBodyFromAnH2OnlyServer) {
-  if (!testing::have_nghttpd()) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
-  testing::ScopedEnv no_proxy("HTTPS_PROXY", std::nullopt), no_all("ALL_PROXY", std::nullopt);
-  testing::TempDir root;
+  if (!test::have_nghttpd()) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+  test::ScopedEnv no_proxy("HTTPS_PROXY", std::nullopt), no_all("ALL_PROXY", std::nullopt);
+  test::TempDir root;
   std::string body(300000, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
   std::ofstream(root.file("big.bin"), std::ios::binary) << body;
-  auto tls = testing::make_test_certificate();
+  auto tls = test::make_test_certificate();
   H2Server server(root.path(), tls);
   ASSERT_TRUE(server.up());
 
   ClientOptions options;
-  options.trust_override_pem = testing::read_file(tls.cert);
+  options.trust_override_pem = test::read_file(tls.cert);
   auto client = HttpClient::create(std::move(options));
   ASSERT_TRUE(client);
   auto response = client->get(server.url("/big.bin")).send();

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace orvel::testing {
+namespace orvel::test {
 namespace {
 
 sockaddr_in loopback(std::uint16_t port) {
@@ -78,4 +78,4 @@ std::string H2Server::url(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test

@@ -9,7 +9,7 @@
 
 #include "tests/unit/http/support/test_server.h"
 
-namespace orvel::testing {
+namespace orvel::test {
 
 inline constexpr const char* kNghttpdPath = "/usr/sbin/nghttpd";
 
@@ -34,4 +34,4 @@ class H2Server {
   pid_t pid_ = -1;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace orvel::testing {
+namespace orvel::test {
 namespace {
 
 [[noreturn]] void die(const std::string& why) {
@@ -138,4 +138,4 @@ ScopedEnv::~ScopedEnv() {
     unsetenv(name_.c_str());
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test

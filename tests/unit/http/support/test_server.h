@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test {
 
 class LocalServer {
  public:
@@ -81,4 +81,4 @@ class ScopedNoProxies {
                        {"REQUEST_METHOD", std::nullopt}};
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test
