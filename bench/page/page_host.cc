@@ -293,10 +293,40 @@ void evaluate(gpointer view, const std::string& script) {
 // {"big": "json" or "bytes", "id", "n"} is answered instead with the text that the program's
 // bench_json or bench_bytes would send, in the same JSON.parse form, by plain concatenation:
 // `window.__benchRawBig(<id>, JSON.parse('<text>'))`.
+//
+// Short forms compare ways of answering: "E<id>" evaluates a script of its own for the reply,
+// `window.__benchRawReply({id: <id>})`; "J<id>" the same with the argument written as JSON,
+// `window.__benchRawReply({"id":<id>})`; "T<id>" the shape of the bridge's reply, a call with
+// two arguments, `window.__benchRawTwo(<id>, "1.0.0")`; "C<id>" evaluates the same text every time,
+// `window.__benchRawFirst()`, which answers the oldest waiting call (the engine's cache of
+// compiled scripts serves it); "F<id>" calls one fixed function body with the id as its
+// argument (webkit_web_view_call_async_javascript_function).
 void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* text = jsc_value_to_string(value);
   const std::string_view message = text;
+  if (!message.empty() && std::string_view("ECFJT").find(message[0]) != std::string_view::npos) {
+    const char form = message[0];
+    const auto id = static_cast<guint32>(std::strtoul(text + 1, nullptr, 10));
+    g_free(text);
+    if (form == 'F') {
+      GVariantDict arguments;
+      g_variant_dict_init(&arguments, nullptr);
+      g_variant_dict_insert(&arguments, "id", "u", id);
+      webkit_web_view_call_async_javascript_function(
+          WEBKIT_WEB_VIEW(view), "window.__benchRawReply({id: id});", -1,
+          g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    } else if (form == 'C') {
+      evaluate(view, "window.__benchRawFirst()");
+    } else if (form == 'J') {
+      evaluate(view, "window.__benchRawReply({\"id\":" + std::to_string(id) + "})");
+    } else if (form == 'T') {
+      evaluate(view, "window.__benchRawTwo(" + std::to_string(id) + ", \"1.0.0\")");
+    } else {
+      evaluate(view, "window.__benchRawReply({id: " + std::to_string(id) + "})");
+    }
+    return;
+  }
   if (message.starts_with("{\"scripts\":")) {
     const auto asked = orvel::Json::parse(message);
     const std::size_t count = asked.at("scripts").get<std::size_t>();

@@ -82,8 +82,8 @@
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const fail = (text) => report({ kind: "error", text: String(text) });
   // config.parts, when given, names the groups of measures to run (a run that looks at one
-  // thing): "scheme_small", "scheme_shell", "scheme_big", "message_small", "message_big",
-  // "message_shell". Without it every group runs.
+  // thing): "scheme_small", "scheme_shell", "scheme_big", "message_small", "message_forms",
+  // "message_big", "message_shell". Without it every group runs.
   const want = (part) => !config.parts || config.parts.includes(part);
 
   try {
@@ -378,6 +378,42 @@
       window.__benchRawSunk = sunkBefore;
       errorWaiters.length = 0;
       await report({ kind: "info", label: "page side of one post, no answer awaited", unit: "µs", costs });
+    }
+    // Three ways for the native side to answer the same short message (bench/page/page_host.cc):
+    // a script of its own per reply, the same script text every time, one fixed function
+    // called with the id as its argument.
+    window.__benchRawFirst = () => {
+      const [id, resolve] = pending.entries().next().value;
+      pending.delete(id);
+      resolve("1.0.0");
+    };
+    const shortMessage = (form) => () => new Promise((resolve) => {
+      const id = nextId++;
+      pending.set(id, resolve);
+      window.webkit.messageHandlers.benchraw.postMessage(form + id);
+    });
+    window.__benchRawTwo = (id, value) => {
+      const resolve = pending.get(id);
+      pending.delete(id);
+      resolve(value);
+    };
+    if (want("message_forms")) {
+      const forms = {
+        program: shortMessage("T"),
+        baseline: shortMessage("J"),
+        object_literal: shortMessage("E"),
+        same_script: shortMessage("C"),
+        fixed_function: shortMessage("F"),
+        json_message: () => rawMessage("1.0.0"),
+      };
+      await check("reply by a fixed function", await forms.fixed_function(), "1.0.0");
+      await check("reply with two arguments", await forms.program(), "1.0.0");
+      await check("reply by the same script", await forms.same_script(), "1.0.0");
+      for (const call of Object.values(forms)) await sequential(call, config.warm);
+      await measure("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, sequential (no program)", "ms/call", forms,
+        (call) => sequential(call, config.seq));
+      await measure("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, " + config.conc + " concurrent (no program)", "ms/call", forms,
+        (call) => concurrent(call, config.conc));
     }
     const smallMessage = {
       program: invokeVersion,
