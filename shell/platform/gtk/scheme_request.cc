@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "shell/platform/gtk/body_reader.h"
 #include "shell/platform/gtk/main_thread.h"
 #include "shell/support/base/ascii.h"
 
@@ -14,7 +15,6 @@ void add_header(const char* name, const char* value, gpointer data) {
 }
 
 constexpr std::size_t kFirstChunk = 16 * 1024;
-constexpr std::size_t kReadPiece = 1024 * 1024;
 
 }  // namespace
 
@@ -65,7 +65,9 @@ void GtkSchemeRequest::start(std::shared_ptr<GtkSchemeRequest> request, SchemeHa
   std::shared_ptr<GInputStream> rest(stream.release(), [](GInputStream* s) { g_object_unref(s); });
   post_main([request = std::move(request), handler = std::move(handler), rest]() mutable {
     GError* failure = nullptr;
-    if (!read_rest(rest.get(), request->body_, &failure)) {
+    const bool read = read_body_rest(rest.get(), request->body_, &failure);
+    rest.reset();  // the stream's own buffers go before the command runs
+    if (!read) {
       request->fail(failure);
       return;
     }
@@ -77,24 +79,6 @@ void GtkSchemeRequest::fail(GError* error) {
   finished_.store(true);
   webkit_uri_scheme_request_finish_error(request_.get(), error);
   g_error_free(error);
-}
-
-bool GtkSchemeRequest::read_rest(GInputStream* stream, std::vector<std::uint8_t>& body,
-                                 GError** error) {
-  // Through one bounce buffer, appended: the block is never zero-filled ahead of the data and
-  // grows by doubling its reservation, the pages beyond the data untouched.
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (;;) {
-    gsize count = 0;
-    if (!g_input_stream_read_all(stream, piece.data(), piece.size(), &count, nullptr, error)) {
-      return false;
-    }
-    if (count == 0) break;
-    if (body.capacity() - body.size() < count) body.reserve(2 * body.capacity() + count);
-    body.insert(body.end(), piece.data(), piece.data() + count);
-    if (count < piece.size()) break;  // the end
-  }
-  return true;
 }
 
 void GtkSchemeRequest::finish(int status, HeaderList headers, std::vector<std::uint8_t> body) {

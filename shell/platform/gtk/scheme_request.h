@@ -37,8 +37,6 @@ class GtkSchemeRequest final : public SchemeRequest,
   void abandon() override;
 
  private:
-  // The body after its first piece, appended to `body`.
-  static bool read_rest(GInputStream* stream, std::vector<std::uint8_t>& body, GError** error);
   // Ends the request with the error (taken), without calling the handler.
   void fail(GError* error);
   void deliver(int status, HeaderList headers, std::vector<std::uint8_t> body);
