@@ -385,6 +385,27 @@ TEST_F(HttpPlugin, ResponseHeaderThatIsNotUtf8FailsTheSend) {
   EXPECT_EQ(r.value, Json("invalid utf-8 sequence of 1 bytes from index 1"));
 }
 
+// A Content-Length that cannot be read refuses the response at its head; a body that ends
+// before its length (closed or reset) fails the body read: a short body never passes as whole.
+TEST_F(HttpPlugin, UnreadableLengthOrShortBodyNeverPasses) {
+  for (const char* query : {"cl=18446744073709551615&send=100", "cl=123456789012345678901&send=100",
+                            "cl=100abc&send=100", "cl=100&cl=60&send=60"}) {
+    const std::string url = server().url(std::string("/length?") + query);
+    auto r = send(config(url));
+    EXPECT_FALSE(r.ok) << query;
+    EXPECT_EQ(r.value, Json("error sending request for url (" + url + ")")) << query;
+  }
+  for (const char* query : {"cl=100&send=60", "cl=100000&send=60000&reset=1"}) {
+    auto head = send(config(server().url(std::string("/length?") + query)));
+    ASSERT_TRUE(head.ok) << query << " " << head.value.dump();
+    auto r =
+        call("fetch_read_body", {{"rid", head.value["rid"]},
+                                 {"streamChannel", "__CHANNEL__:" + std::to_string(++channels_)}});
+    EXPECT_FALSE(r.ok) << query << " " << r.text;
+    EXPECT_EQ(r.value, Json("error decoding response body")) << query;
+  }
+}
+
 TEST_F(HttpPlugin, NetworkFailuresCarryTheClientText) {
   auto r = send(config("http://127.0.0.1:9/"));
   EXPECT_EQ(r.value, Json("error sending request for url (http://127.0.0.1:9/)"));
