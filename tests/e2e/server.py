@@ -21,11 +21,14 @@ download client trusts only public roots, so downloads are tested over HTTP), pl
                                    xdotool (found by its title); 204 when xdotool succeeded
   GET  /hold?name=X&size=N           N bytes, the second half only once /release?name=X came
   GET  /release?name=X              lets every held answer of that name finish
-  POST /x/keys                    JSON {"title", "keys": [...], "text"}: like a user, in a thread
-                                   of its own: waits (at most 10 s) for a visible window of that
-                                   exact title, focuses it, types text (if any, once) and presses
-                                   the keys (xdotool names), again while the window stays; 202 at
-                                   once
+  POST /x/keys                    JSON {"title", "keys": [...], "text", "once", "focus"}: like a
+                                   user, in a thread of its own: waits (at most 10 s) for a
+                                   visible window of that exact title, focuses it, types text (if
+                                   any, once) and presses the keys (xdotool names), again while
+                                   the window stays unless "once"; with "focus" false, once and
+                                   without focusing (into an open menu); 202 at once
+  GET  /x/windows                  the visible top-level windows as X has them: JSON [{"x", "y",
+                                   "width", "height", "override_redirect"}]
   GET  /x/clipboard?target=T       what another X client reads from the clipboard as type T
                                    (xclip); 404 when it gets nothing
   POST /x/clipboard?target=T       another X client (xclip) takes the clipboard with the body as
@@ -175,6 +178,8 @@ def make_handler(pages, results, config, launch_log=None):
                 return self.reply(200, json.dumps(names).encode())
             if path == "/x/clipboard":
                 return self.clipboard_read()
+            if path == "/x/windows":
+                return self.reply(200, json.dumps(visible_windows()).encode())
             if path == "/x/launches":
                 data = open(launch_log, "rb").read() if launch_log and os.path.exists(launch_log) \
                     else b""
@@ -297,17 +302,41 @@ def make_handler(pages, results, config, launch_log=None):
             try:
                 what = json.loads(body)
                 title, keys, text = str(what["title"]), list(what.get("keys", [])), what.get("text")
+                once = bool(what.get("once", False))
+                focus = bool(what.get("focus", True))
             except (ValueError, KeyError, TypeError) as e:
                 return self.reply(400, str(e).encode(), "text/plain")
-            threading.Thread(target=press_in_window, args=(title, keys, text), daemon=True).start()
+            threading.Thread(target=press_in_window, args=(title, keys, text, once, focus),
+                             daemon=True).start()
             return self.reply(202)
 
     return Handler
 
 
-def press_in_window(title, keys, text):
+def visible_windows():
+    """The mapped children of the root window, as X sees them: [{"x", "y", "width", "height",
+    "override_redirect"}]; menus and other pop-ups are override-redirect windows."""
+    tree = subprocess.run(["xwininfo", "-root", "-children", "-int"], capture_output=True,
+                          text=True, timeout=10, check=False).stdout
+    found = []
+    for match in re.finditer(r"^\s+(\d+) [\"(]", tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", match.group(1), "-stats", "-wm"],
+                              capture_output=True, text=True, timeout=10, check=False).stdout
+        if "Map State: IsViewable" not in info:
+            continue
+        number = {name: int(re.search(r"^\s*" + name + r":\s*(-?\d+)", info, re.M).group(1))
+                  for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        found.append({"x": number["Absolute upper-left X"], "y": number["Absolute upper-left Y"],
+                      "width": number["Width"], "height": number["Height"],
+                      "override_redirect": "Override Redirect State: yes" in info})
+    return found
+
+
+def press_in_window(title, keys, text, once=False, focus=True):
     """Types text (once) and presses keys in the visible window of that title, like a user; the
-    keys again while the window stays (a key can arrive before the window takes input)."""
+    keys again while the window stays (a key can arrive before the window takes input), unless
+    `once` (for a window that stays, such as the main window). Without `focus` the keys go,
+    once, where the keyboard is (an open menu holds it), without focusing the window first."""
     pattern = "^" + re.escape(title) + "$"
     find = ["xdotool", "search", "--onlyvisible", "--name", pattern]
     deadline = time.time() + 10
@@ -315,9 +344,9 @@ def press_in_window(title, keys, text):
         if time.time() > deadline:
             return
         time.sleep(0.1)
-    for attempt in range(10):
-        if subprocess.run(find + ["windowfocus", "--sync"], capture_output=True, timeout=30,
-                          check=False).returncode != 0:
+    for attempt in range(1 if once or not focus else 10):
+        if focus and subprocess.run(find + ["windowfocus", "--sync"], capture_output=True,
+                                    timeout=30, check=False).returncode != 0:
             return
         # Typed into the focused window, named nowhere: xdotool then sends press and release
         # alike through XTEST. Given the window, it sends a release that comes after the key

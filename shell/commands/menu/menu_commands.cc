@@ -20,10 +20,13 @@ using menu::NodePtr;
 constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
 
 // What the group keeps for the whole application.
-struct MenuState {
-  // Item id -> the channel its activations go to; own lock, one operation at a time.
+struct MenuState : std::enable_shared_from_this<MenuState> {
+  // Item id -> the channel its activations go to; own lock, one operation at a time. Items
+  // naming the same page callback share one channel, so that the page sees one numbered stream
+  // (a channel per item would number each item's messages from 0 and end it when replaced).
   std::mutex channels_lock;
   std::map<std::string, PageChannel, std::less<>> channels;
+  std::map<std::pair<WebViewId, CallbackId>, PageChannel> by_callback;
   // Main thread only: the installed menus.
   NodePtr app_menu;
   std::map<std::string, NodePtr, std::less<>> window_menus;  // by window label
@@ -120,7 +123,7 @@ std::optional<menu::Icon> read_icon(CommandContext& c, const Json& v, std::strin
 // What an `items` entry or the options of `new` describe, before it becomes a node.
 struct Built {
   NodePtr node;
-  std::vector<std::pair<std::string, PageChannel>> handlers;  // ids to register
+  std::vector<std::pair<std::string, CallbackId>> handlers;  // ids to register
 };
 
 Expected<Built, Json> build_entry(CommandContext& c, const Json& v, std::string_view arg);
@@ -153,7 +156,7 @@ Expected<Built, Json> make_node(CommandContext& c, Kind kind, const Common& m,
     if (!id)
       return unexpected(
           Json(ArgReader(c.call, c.call.command).wrap(arg, invalid_channel_text(*m.handler))));
-    b.handlers.emplace_back(b.node->id, PageChannel(c.shell, c.call.view.id, *id));
+    b.handlers.emplace_back(b.node->id, *id);
   }
   return b;
 }
@@ -237,9 +240,15 @@ Expected<Kind, Json> read_kind(CommandContext& c, std::string_view key = "kind")
   return *kind;
 }
 
-void register_handlers(MenuState& state, std::vector<std::pair<std::string, PageChannel>>& hs) {
+void register_handlers(CommandContext& c, MenuState& state,
+                       const std::vector<std::pair<std::string, CallbackId>>& hs) {
   std::lock_guard<std::mutex> guard(state.channels_lock);
-  for (auto& [id, channel] : hs) state.channels.insert_or_assign(id, std::move(channel));
+  for (const auto& [id, callback] : hs) {
+    auto it =
+        state.by_callback.try_emplace({c.call.view.id, callback}, c.shell, c.call.view.id, callback)
+            .first;
+    state.channels.insert_or_assign(id, it->second);
+  }
 }
 
 // Shows the installed menus again after a change to an object they hold. Main thread.
@@ -338,7 +347,7 @@ CommandResult cmd_new(CommandContext& c, MenuState& state) {
       break;
   }
   if (!built) return unexpected(std::move(built).error());
-  register_handlers(state, built->handlers);
+  register_handlers(c, state, built->handlers);
   return pair_of(c, built->node);
 }
 
@@ -355,7 +364,7 @@ CommandResult add_items(CommandContext& c, MenuState& state, int where) {
     at = std::min<std::size_t>(*position, (*target)->items.size());
   }
   std::vector<NodePtr> nodes;
-  std::vector<std::pair<std::string, PageChannel>> handlers;
+  std::vector<std::pair<std::string, CallbackId>> handlers;
   for (const Json& e : *items) {
     auto b = build_entry(c, e, "items");
     if (!b) return unexpected(std::move(b).error());
@@ -364,7 +373,7 @@ CommandResult add_items(CommandContext& c, MenuState& state, int where) {
     nodes.push_back(b->node);
     for (auto& h : b->handlers) handlers.push_back(std::move(h));
   }
-  register_handlers(state, handlers);
+  register_handlers(c, state, handlers);
   auto& list = (*target)->items;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
   refresh(c, state, target->get());
@@ -617,12 +626,17 @@ void on_activated(Shell& shell, MenuState& state, const std::string& activated) 
     NodePtr item = menu::find_by_id(*root, id);
     if (item && item->kind == Kind::Check) {
       item->checked = !item->checked;
-      if (state.app_menu)
-        shell.platform().set_menu_bar(menu::to_spec(*state.app_menu, state.about));
-      for (const auto& [label, node] : state.window_menus)
-        for (const auto& [wid, w] : shell.windows())
-          if (w.label == label)
-            shell.platform().set_window_menu_bar(wid, menu::to_spec(*node, state.about));
+      // Shown again once the menu that was chosen from has closed: rebuilding the bar now would
+      // destroy it while it still holds the keyboard.
+      shell.post_to_main([&shell, weak = std::weak_ptr<MenuState>(state.shared_from_this())] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (s->app_menu) shell.platform().set_menu_bar(menu::to_spec(*s->app_menu, s->about));
+        for (const auto& [label, node] : s->window_menus)
+          for (const auto& [wid, w] : shell.windows())
+            if (w.label == label)
+              shell.platform().set_window_menu_bar(wid, menu::to_spec(*node, s->about));
+      });
       break;
     }
   }

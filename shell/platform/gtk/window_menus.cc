@@ -2,6 +2,7 @@
 // Main thread only.
 
 #include <cstdio>
+#include <memory>
 
 #include "shell/platform/gtk/gtk_platform.h"
 #include "shell/platform/gtk/menu_bar.h"
@@ -45,6 +46,27 @@ void on_popup_deactivate(GtkMenuShell*, gpointer data) {
   g_idle_add_full(G_PRIORITY_LOW, popup_finished, data, nullptr);
 }
 
+struct EventFree {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using EventPtr = std::unique_ptr<GdkEvent, EventFree>;
+
+// What GTK shows a context menu for and takes its seat and place from. A page's call arrives
+// with no input event current, so a button press of the window's pointer stands in: button 0,
+// so that no button's release chooses an item by itself, and no time, so that the grab is taken
+// now.
+EventPtr popup_trigger(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
+  EventPtr event(gdk_event_new(GDK_BUTTON_PRESS));
+  event->button.window = GDK_WINDOW(g_object_ref(gdk_window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = 0;
+  gdk_event_set_device(event.get(), gdk_seat_get_pointer(seat));
+  return event;
+}
+
 }  // namespace
 
 void GtkPlatform::popup_menu(WindowId window, const MenuSpec& menu,
@@ -66,14 +88,15 @@ void GtkPlatform::popup_menu(WindowId window, const MenuSpec& menu,
   auto* data = new PopupData{std::move(done), popup};
   g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), data);
   gtk_widget_show_all(popup);
+  const EventPtr trigger = popup_trigger(record.window);
   if (at) {
     // A point of the content area: below the menu bar, where the web view starts.
     int top = record.menu_bar != nullptr ? gtk_widget_get_allocated_height(record.menu_bar) : 0;
     GdkRectangle rect{static_cast<int>(at->first), top + static_cast<int>(at->second), 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(GTK_WIDGET(record.window)), &rect,
-                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger.get());
   }
   g_object_unref(popup);  // the menu keeps itself while shown; popup_finished destroys it
   if (e2e_mode()) {

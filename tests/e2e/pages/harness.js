@@ -53,9 +53,15 @@
     },
     sleep(ms) { return new Promise((r) => setTimeout(r, ms)); },
     // Like a user, through the test server: types text (if any) and presses keys (xdotool
-    // names) in the visible window of that exact title, once it shows (at most 10 s).
-    async pressKeys(title, keys, text) {
-      const r = await fetch("/x/keys", { method: "POST", body: JSON.stringify({ title, keys, text }) });
+    // names) in the visible window of that exact title, once it shows (at most 10 s). The keys
+    // are pressed again while the window stays, unless options.once (a window that stays open);
+    // options.focus false presses them once where the keyboard is (an open menu holds it)
+    // without focusing the window first.
+    async pressKeys(title, keys, text, options) {
+      const once = !!(options && options.once);
+      const focus = !(options && options.focus === false);
+      const body = JSON.stringify({ title, keys, text, once, focus });
+      const r = await fetch("/x/keys", { method: "POST", body });
       if (r.status !== 202) throw new Error("/x/keys: " + r.status);
     },
     // Another X client on the clipboard (xclip): what it reads as `target` (null when nothing),
