@@ -1,7 +1,8 @@
 // Menus from the page used as a user uses them, with the keyboard of the real window (the test
 // server presses the keys with xdotool): an item's accelerator, and the menu bar opened with F10
 // and walked with the arrow keys. Each activation reaches the page as the item's id on the items'
-// channel. The window gets its standard menu back at the end. (Context menus: held/.)
+// channel. The window gets its standard menu back at the end. (Context menus:
+// 98_menu_popup.js.)
 (function () {
   const internals = () => window.__ORVEL_INTERNALS__;
   const inv = (cmd, args) => internals().invoke(cmd, args);

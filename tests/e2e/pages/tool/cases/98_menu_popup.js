@@ -1,8 +1,6 @@
-// Context menus from the page in the real window: shown where the page asks, kept until Escape
-// (the popup call answers then, nothing activated), and an item chosen with the keyboard. Held
-// out of the tool suite: under Xvfb the first context menu of the process does not get the
-// first key pressed in it (GDK reports the menu's keyboard grab only with the next X event),
-// so its Escape is lost; later menus get their keys. They run again once that is understood.
+// Context menus from the page in the real window: shown where the page asks (as X places the
+// menu's window), kept until Escape (the popup call answers then, nothing activated), and an
+// item chosen with the keyboard, its id arriving on the items' channel.
 (function () {
   const internals = () => window.__ORVEL_INTERNALS__;
   const inv = (cmd, args) => internals().invoke(cmd, args);
@@ -71,7 +69,7 @@
     const from = activated.length;
     const shown = popup({ rid, kind: "Menu", at: { Logical: { x: 40, y: 30 } } });
     const windows = await shownPopup();
-    e2e.eq(windows.length, 1, "menu windows " + JSON.stringify(windows));
+    e2e.eq(windows.length, 1, "menu windows");
     e2e.eq([windows[0].x, windows[0].y], [inner.x + 40, inner.y + 30], "menu at");
     await e2e.sleep(500);
     e2e.eq(shown.answered, false, "answered while shown");
