@@ -4,6 +4,7 @@
 #include "shell/access/authority.h"
 #include "shell/commands/shell_parts.h"
 #include "src/lib/app.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel::test {
 namespace {
@@ -79,28 +80,13 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
   }
   shell_->start();
   bridge_ = CommandBridge::install(*shell_);
-  platform::WindowSpec ws;
-  ws.label = "main";
-  window_ = platform_.create_window(ws).value();
-  shell_->add_window({window_, "main"});
-  platform::WebViewSpec vs;
-  vs.label = "main";
-  vs.url = kPage;
-  view_ = platform_.create_webview(window_, vs).value();
-  shell_->add_webview({view_, "main", "main", window_});
+  const auto main = open_window_with_view(platform_, *shell_, "main", kPage);
+  window_ = main.window;
+  view_ = main.view;
 }
 
 platform::WebViewId BridgeTest::add_view(const std::string& label) {
-  platform::WindowSpec ws;
-  ws.label = label;
-  auto w = platform_.create_window(ws).value();
-  shell_->add_window({w, label});
-  platform::WebViewSpec vs;
-  vs.label = label;
-  vs.url = kPage;
-  auto v = platform_.create_webview(w, vs).value();
-  shell_->add_webview({v, label, label, w});
-  return v;
+  return open_window_with_view(platform_, *shell_, label, kPage).view;
 }
 
 platform::HeaderList BridgeTest::headers(const std::string& origin, const std::string& content_type,

@@ -12,6 +12,7 @@
 #include "shell/core/command_list.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel::test {
 
@@ -28,15 +29,9 @@ class CommandHarness {
     if (context.settings.identifier.empty()) context.settings.identifier = "com.vorn.ai";
     shell_ = std::make_shared<Shell>(platform_, std::move(context),
                                      LaunchKey::from_text("0123456789abcdefghij"), CommandList{});
-    platform::WindowSpec ws;
-    ws.label = "main";
-    ws.title = "main title";
-    window_ = platform_.create_window(ws).value();
-    shell_->add_window({window_, "main"});
-    platform::WebViewSpec vs;
-    vs.label = "main";
-    view_ = platform_.create_webview(window_, vs).value();
-    shell_->add_webview({view_, "main", "main", window_});
+    const auto main = open_window_with_view(platform_, *shell_, "main", {}, "main title");
+    window_ = main.window;
+    view_ = main.view;
   }
   ~CommandHarness() { shell_->shut_down(); }
 

@@ -6,6 +6,7 @@
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
 #include "shell/commands/shell_parts.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel::test {
 
@@ -24,15 +25,10 @@ EventsTest::EventsTest() {
   }
   shell_->start();
   bridge_ = CommandBridge::install(*shell_);
-  platform::WindowSpec ws;
-  ws.label = "main";
-  window_ = platform_.create_window(ws).value();
-  shell_->add_window({window_, "main"});
-  platform::WebViewSpec vs;
-  vs.label = "main";
-  vs.url = std::string(kEventsFront) + "/tool/index.html";
-  view_ = platform_.create_webview(window_, vs).value();
-  shell_->add_webview({view_, "main", "main", window_});
+  const auto main = open_window_with_view(platform_, *shell_, "main",
+                                          std::string(kEventsFront) + "/tool/index.html");
+  window_ = main.window;
+  view_ = main.view;
 }
 
 EventsTest::~EventsTest() {
@@ -42,16 +38,9 @@ EventsTest::~EventsTest() {
 }
 
 platform::WebViewId EventsTest::add_view(const std::string& label) {
-  platform::WindowSpec ws;
-  ws.label = label;
-  auto w = platform_.create_window(ws).value();
-  shell_->add_window({w, label});
-  platform::WebViewSpec vs;
-  vs.label = label;
-  vs.url = std::string(kEventsFront) + "/tool/index.html";
-  auto v = platform_.create_webview(w, vs).value();
-  shell_->add_webview({v, label, label, w});
-  return v;
+  return open_window_with_view(platform_, *shell_, label,
+                               std::string(kEventsFront) + "/tool/index.html")
+      .view;
 }
 
 std::shared_ptr<platform::HeadlessSchemeRequest> EventsTest::call(const std::string& key,

@@ -10,6 +10,7 @@
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel {
 namespace {
@@ -27,14 +28,9 @@ class MenuTest : public ::testing::Test {
     EXPECT_TRUE(part->initialize(*shell_));
     shell_->add_plugin(std::move(part));
     shell_->start();
-    platform::WindowSpec ws;
-    ws.label = "main";
-    window_ = platform_.create_window(ws).value();
-    shell_->add_window({window_, "main"});
-    platform::WebViewSpec vs;
-    vs.label = "main";
-    view_ = platform_.create_webview(window_, vs).value();
-    shell_->add_webview({view_, "main", "main", window_});
+    const auto main = test::open_window_with_view(platform_, *shell_, "main");
+    window_ = main.window;
+    view_ = main.view;
     platform::Callbacks callbacks;
     callbacks.on_menu = [this](const std::string& id) { shell_->menu_activated(id); };
     platform_.set_callbacks(std::move(callbacks));

@@ -4,6 +4,7 @@
 
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel::test {
 
@@ -21,14 +22,9 @@ void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
   }
   shell_->add_plugin(std::move(plugin));
   shell_->start();
-  platform::WindowSpec window;
-  window.label = "main";
-  window_ = platform_.create_window(window).value();
-  platform::WebViewSpec view;
-  view.label = "main";
-  view_ = platform_.create_webview(window_, view).value();
-  shell_->add_window({window_, "main"});
-  shell_->add_webview({view_, "main", "main", window_});
+  const auto main = open_window_with_view(platform_, *shell_, "main");
+  window_ = main.window;
+  view_ = main.view;
 }
 
 void PluginTest::start(const std::string& command, Json args) {
