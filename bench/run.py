@@ -142,6 +142,9 @@ def http_suite(argv, config, timeout):
         deadline = time.time() + timeout
         wait_report("idle", deadline, proc)
         memory["idle_kib"] = rss_kib(proc.pid)
+        memory["idle_peak_kib"] = peak_kib(proc.pid)
+        # The peak from here on: start-up's own peak is not the stream's.
+        reset_peak(proc.pid)
         wait_report("fetched", deadline, proc)
         memory["peak_kib"] = peak_kib(proc.pid)
         wait_report("done", deadline, proc)
@@ -219,9 +222,12 @@ def yield_record(record):
 
 
 def start(argv):
+    """Starts a program in a session of its own; its standard error goes to a file beside it
+    (a pipe that nobody reads would stop a talkative program once it fills)."""
     env = dict(os.environ, GSETTINGS_BACKEND="memory")
-    return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            start_new_session=True)
+    with open(argv[0] + ".stderr", "wb") as err:
+        return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err,
+                                start_new_session=True)
 
 
 def stop(proc):
@@ -247,6 +253,15 @@ def peak_kib(pid):
     except OSError:
         pass
     return 0
+
+
+def reset_peak(pid):
+    """Sets the process's peak resident size (VmHWM) back to its current size (Linux 4.0+)."""
+    try:
+        with open("/proc/%d/clear_refs" % pid, "w") as f:
+            f.write("5")
+    except OSError:
+        pass
 
 
 def descendants(pid):

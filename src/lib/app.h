@@ -12,7 +12,8 @@ void run();
 
 // The first steps of start-up: a fresh builder (its launch key drawn now; a failing entropy
 // source is fatal) with the program's six plugins in their order and its command handler, and,
-// in test builds, the certificate of the local front-end server. Main thread.
+// in test builds, the certificate of the local front-end server. Also fixes the allocator's
+// mmap threshold for the process (large buffers get mappings of their own). Main thread.
 orvel::ShellBuilder program_builder();
 
 // The program's command handler: its two commands get_version (answered at once on the main

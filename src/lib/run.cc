@@ -1,4 +1,6 @@
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,8 +15,19 @@
 #include "src/lib/context_thread.h"
 
 namespace orvel::program {
+namespace {
+
+// Large buffers (body pieces of a stream, scheme answers) are made on worker threads and freed
+// on the main thread. With glibc's sliding mmap threshold they soon come from per-thread heaps
+// that keep what was freed in them, and a long stream grows the process by hundreds of MiB. A
+// fixed threshold gives every buffer from 128 KiB up a mapping of its own, handed back to the
+// system as soon as it is freed.
+void keep_large_buffers_mapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
+}  // namespace
 
 orvel::ShellBuilder program_builder() {
+  keep_large_buffers_mapped();
   auto builder = orvel::ShellBuilder::create();
   if (!builder) orvel::panic("called `Result::unwrap()` on an `Err` value: " + builder.error());
   builder->add_plugin(orvel::create_clipboard_plugin());

@@ -19,6 +19,13 @@ Status<> stream_body(FetchResponse& response, const PieceSink& send) {
     if (!*piece) break;
     std::vector<std::uint8_t> bytes = std::move(**piece);
     if (bytes.empty()) continue;
+    // The framing byte must not double a full buffer: grow it by exactly one byte.
+    if (bytes.size() == bytes.capacity()) {
+      std::vector<std::uint8_t> framed;
+      framed.reserve(bytes.size() + 1);
+      framed.assign(bytes.begin(), bytes.end());
+      bytes = std::move(framed);
+    }
     bytes.push_back(0);
     if (auto sent = send(std::move(bytes)); !sent) return sent;
   }

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kUserAgent = "orvel-plugin-http/2.5.0";
 // A body read waits while more than this is on its way to pages (sent, not yet taken), so that
 // a page slower than the network holds the data back in the connection, not in memory.
-constexpr std::size_t kInFlightLimit = std::size_t{16} << 20;
+constexpr std::size_t kInFlightLimit = std::size_t{4} << 20;
 // After this long the read sends anyway (and hears the channel's own limit if it is reached).
 constexpr auto kInFlightPatience = std::chrono::seconds(30);
 
