@@ -532,7 +532,8 @@ def main():
                 row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
                     "< 1 µs", ns < 1000)
         for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
-                           ("glob/bench_glob", "glob"), ("bridge/bridge_bench", "bridge")):
+                           ("glob/bench_glob", "glob"), ("bridge/bridge_bench", "bridge"),
+                           ("menu/bench_menu", "menu")):
             path = os.path.join(build, "bench", rel)
             if not os.path.exists(path):
                 continue

@@ -126,13 +126,54 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
 
 void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
 
+gboolean on_item_accel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+  on_item_activate(nullptr, data);
+  return TRUE;
+}
+
 // Nothing on X11 matches these; they are shown and cannot be chosen.
 bool has_no_counterpart(MenuAction action) {
   return action == MenuAction::Services || action == MenuAction::HideOthers;
 }
 
-void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
-               GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate);
+// How the items of a menu are built: at once (a context menu), or, for a menu bar, each
+// submenu when it is first opened, its accelerators taken by the group beforehand (a bar of
+// 10,000 items would otherwise cost seconds of GTK work each time it is shown again).
+struct Build {
+  GtkAccelGroup* accel_group = nullptr;
+  std::shared_ptr<const MenuActivate> on_activate;
+  std::shared_ptr<const MenuSpec> lazy_root;  // set: submenus are filled when opened
+};
+
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items, const Build& build);
+
+// A submenu still to be filled: its items, inside the description the bar was built from.
+struct PendingItems {
+  const std::vector<MenuItemSpec>* items;
+  Build build;
+};
+constexpr const char* kPendingKey = "orvel-pending-items";
+
+void fill_pending(GtkWidget* submenu) {
+  auto* pending = static_cast<PendingItems*>(g_object_steal_data(G_OBJECT(submenu), kPendingKey));
+  if (pending == nullptr) return;
+  fill_menu(GTK_MENU_SHELL(submenu), *pending->items, pending->build);
+  gtk_widget_show_all(submenu);
+  delete pending;
+}
+
+// Before its submenu pops up: the submenu's items are built.
+gboolean on_item_pointer_or_key(GtkWidget* item, GdkEvent*, gpointer) {
+  if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) fill_pending(submenu);
+  return FALSE;
+}
+void on_item_select(GtkMenuItem* item, gpointer) {
+  if (GtkWidget* submenu = gtk_menu_item_get_submenu(item)) fill_pending(submenu);
+}
+
+// The accelerators of items not built yet go to the group as closures; enabled items only, as
+// a disabled item's accelerator does nothing.
+void connect_accelerators(const std::vector<MenuItemSpec>& items, const Build& build);
 
 // An item with an icon: the icon, then the label, in a box (GtkImageMenuItem is deprecated).
 GtkWidget* icon_item(const MenuItemSpec& desc) {
@@ -174,8 +215,11 @@ GtkWidget* item_label(GtkWidget* item) {
   return found;
 }
 
-GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
-                      const std::shared_ptr<const MenuActivate>& on_activate) {
+bool has_no_counterpart(MenuAction action);
+
+GtkWidget* build_item(const MenuItemSpec& desc, const Build& build) {
+  GtkAccelGroup* accel_group = build.accel_group;
+  const auto& on_activate = build.on_activate;
   if (desc.separator) return gtk_separator_menu_item_new();
   GtkWidget* item = nullptr;
   if (desc.checked) {
@@ -189,15 +233,27 @@ GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
   if (desc.is_submenu || !desc.submenu.empty()) {
     GtkWidget* submenu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(submenu), accel_group);
-    fill_menu(GTK_MENU_SHELL(submenu), desc.submenu, accel_group, on_activate);
+    if (build.lazy_root && !desc.submenu.empty()) {
+      g_object_set_data_full(G_OBJECT(submenu), kPendingKey, new PendingItems{&desc.submenu, build},
+                             [](gpointer p) { delete static_cast<PendingItems*>(p); });
+      // A bar item opens its submenu when selected (pointer or keys); the child items of a
+      // submenu the same way.
+      g_signal_connect(item, "select", G_CALLBACK(on_item_select), nullptr);
+      g_signal_connect(item, "enter-notify-event", G_CALLBACK(on_item_pointer_or_key), nullptr);
+      g_signal_connect(item, "button-press-event", G_CALLBACK(on_item_pointer_or_key), nullptr);
+    } else {
+      fill_menu(GTK_MENU_SHELL(submenu), desc.submenu, build);
+    }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
   } else {
     g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
                           new ItemData{desc.action, desc.id, on_activate}, free_item_data,
                           static_cast<GConnectFlags>(0));
     if (auto accel = parse_accelerator(desc.accelerator)) {
-      gtk_widget_add_accelerator(item, "activate", accel_group, accel->key, accel->mods,
-                                 GTK_ACCEL_VISIBLE);
+      // A bar's accelerators are on the group already (connect_accelerators).
+      if (!build.lazy_root)
+        gtk_widget_add_accelerator(item, "activate", accel_group, accel->key, accel->mods,
+                                   GTK_ACCEL_VISIBLE);
       GtkWidget* label = item_label(item);
       if (label != nullptr && GTK_IS_ACCEL_LABEL(label)) {
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), accel->key, accel->mods);
@@ -208,10 +264,24 @@ GtkWidget* build_item(const MenuItemSpec& desc, GtkAccelGroup* accel_group,
   return item;
 }
 
-void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
-               GtkAccelGroup* accel_group, const std::shared_ptr<const MenuActivate>& on_activate) {
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items, const Build& build) {
+  for (const auto& desc : items) gtk_menu_shell_append(shell, build_item(desc, build));
+}
+
+void connect_accelerators(const std::vector<MenuItemSpec>& items, const Build& build) {
   for (const auto& desc : items) {
-    gtk_menu_shell_append(shell, build_item(desc, accel_group, on_activate));
+    if (desc.separator) continue;
+    if (desc.is_submenu || !desc.submenu.empty()) {
+      if (desc.enabled) connect_accelerators(desc.submenu, build);
+      continue;
+    }
+    if (!desc.enabled || has_no_counterpart(desc.action)) continue;
+    auto accel = parse_accelerator(desc.accelerator);
+    if (!accel) continue;
+    GClosure* closure =
+        g_cclosure_new(G_CALLBACK(on_item_accel),
+                       new ItemData{desc.action, desc.id, build.on_activate}, free_item_data);
+    gtk_accel_group_connect(build.accel_group, accel->key, accel->mods, GTK_ACCEL_VISIBLE, closure);
   }
 }
 
@@ -242,6 +312,7 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
     out += line + "\n";
     GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(child));
     if (submenu != nullptr) {
+      fill_pending(submenu);
       const std::string name = GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
       describe(GTK_MENU_SHELL(submenu), prefix + name + " > ", out);
     }
@@ -254,7 +325,9 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
 GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate) {
   GtkWidget* bar = gtk_menu_bar_new();
-  fill_menu(GTK_MENU_SHELL(bar), desc.menus, accel_group, on_activate);
+  Build build{accel_group, std::move(on_activate), std::make_shared<const MenuSpec>(desc)};
+  connect_accelerators(build.lazy_root->menus, build);
+  fill_menu(GTK_MENU_SHELL(bar), build.lazy_root->menus, build);
   return bar;
 }
 
@@ -262,7 +335,7 @@ GtkWidget* build_menu(const std::vector<MenuItemSpec>& items, GtkAccelGroup* acc
                       std::shared_ptr<const MenuActivate> on_activate) {
   GtkWidget* menu = gtk_menu_new();
   if (accel_group != nullptr) gtk_menu_set_accel_group(GTK_MENU(menu), accel_group);
-  fill_menu(GTK_MENU_SHELL(menu), items, accel_group, on_activate);
+  fill_menu(GTK_MENU_SHELL(menu), items, Build{accel_group, std::move(on_activate), nullptr});
   return menu;
 }
 
