@@ -9,6 +9,7 @@
 #include "shell/commands/menu/menu_commands.h"
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/shell.h"
+#include "shell/events/channel_scripts.h"
 #include "shell/platform/headless/headless_platform.h"
 #include "tests/unit/support/window_with_view.h"
 
@@ -246,6 +247,31 @@ TEST_F(MenuTest, WindowMenuIsLiveAndActivationReachesTheChannel) {
   EXPECT_EQ(platform_.menu_bar_of(window_)->menus[0].submenu[1].checked, std::optional<bool>(true));
   // A window label that names no window: nothing happens.
   EXPECT_EQ(call("set_as_window_menu", {{"rid", rid_of(menu)}, {"window", "other"}}), "null");
+}
+
+// Items naming one page callback send on one channel: the page sees one numbered stream, also
+// after an item is made again with the same id, and no end message while the items stay.
+TEST_F(MenuTest, ItemsSharingACallbackNumberOneStream) {
+  const Json entries = Json::array({{{"id", "a"}, {"text", "A"}, {"handler", "__CHANNEL__:90"}},
+                                    {{"id", "b"}, {"text", "B"}, {"handler", "__CHANNEL__:90"}}});
+  Json menu = value("new", {{"kind", "Menu"}, {"options", {{"items", entries}}}});
+  EXPECT_EQ(value("set_as_window_menu", {{"rid", rid_of(menu)}}).size(), 2u);
+  // "a" again, in a menu of its own: its id now goes to the same channel.
+  value("new", {{"kind", "MenuItem"},
+                {"options", {{"id", "a"}, {"text", "A2"}}},
+                {"handler", "__CHANNEL__:90"}});
+  platform_.run_pending();
+  const std::size_t before = platform_.webview(view_)->evaluated.size();
+  for (const char* id : {"a", "b", "b", "a"})
+    ASSERT_TRUE(platform_.activate_menu_item(id, window_));
+  platform_.run_pending();
+  const auto& scripts = platform_.webview(view_)->evaluated;
+  const std::vector<std::string> got(scripts.begin() + static_cast<std::ptrdiff_t>(before),
+                                     scripts.end());
+  const std::vector<std::string> want = {
+      channel_json_script(90, R"("a")", 0), channel_json_script(90, R"("b")", 1),
+      channel_json_script(90, R"("b")", 2), channel_json_script(90, R"("a")", 3)};
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(MenuTest, AppMenuReplacesTheStandardOneAndPopupAnswersWhenClosed) {
