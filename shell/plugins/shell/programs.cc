@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "shell/support/base/ascii.h"
+
 namespace orvel::shell_plugin {
 
 namespace {
@@ -40,10 +42,8 @@ std::string lower_for_names(std::string_view text) {
     if (text.substr(i, 3) == "\xE2\x84\xAA") {
       out += 'k';
       i += 2;
-    } else if (c >= 'A' && c <= 'Z') {
-      out += static_cast<char>(c - 'A' + 'a');
     } else {
-      out += c;
+      out += ascii_lower(c);
     }
   }
   return out;
