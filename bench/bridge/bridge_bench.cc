@@ -131,11 +131,11 @@ void BM_WholeSchemeCall(benchmark::State& state) {
                                        [](CommandContext&) -> CommandResult { return Json(); }}}));
   shell.start();
   auto bridge = CommandBridge::install(shell);
-  platform::WindowSpec ws;
+  platform::WindowDesc ws;
   ws.label = "main";
   const auto window = platform.create_window(ws).value();
   shell.add_window({window, "main"});
-  platform::WebViewSpec vs;
+  platform::WebViewDesc vs;
   vs.label = "main";
   const auto view = platform.create_webview(window, vs).value();
   shell.add_webview({view, "main", "main", window});

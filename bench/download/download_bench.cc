@@ -58,7 +58,7 @@ int child(const std::string& url, const std::string& path) {
       [&done](const orvel::CallerView&, std::string_view, orvel::Answer a, orvel::CallbackId,
               orvel::CallbackId) { done.set_value(std::move(a)); });
   const orvel::CommandList commands = orvel::program::command_dispatch();
-  const orvel::CommandSpec* entry = orvel::find_command(commands, "download_file");
+  const orvel::CommandEntry* entry = orvel::find_command(commands, "download_file");
   if (entry == nullptr) return 1;
   orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(
                                  orvel::CommandContext{std::move(call), reply, nullptr}));

@@ -59,11 +59,11 @@ struct Host {
     (void)part->initialize(*shell);
     shell->add_plugin(std::move(part));
     shell->start();
-    platform::WindowSpec ws;
+    platform::WindowDesc ws;
     ws.label = "main";
     window = platform.create_window(ws).value();
     shell->add_window({window, "main"});
-    platform::WebViewSpec vs;
+    platform::WebViewDesc vs;
     vs.label = "main";
     view = platform.create_webview(window, vs).value();
     shell->add_webview({view, "main", "main", window});
@@ -74,7 +74,7 @@ struct Host {
   // work runs here.
   std::string call(const std::string& name, Json body) {
     auto answer = std::make_shared<std::pair<std::mutex, std::optional<std::string>>>();
-    const CommandSpec* entry = find_command(menu->commands, name);
+    const CommandEntry* entry = find_command(menu->commands, name);
     CommandCall c;
     c.command = name;
     c.body = std::move(body);
@@ -187,7 +187,7 @@ void show_and_lay_out(GtkWidget* bar) {
 }
 
 // The platform's description of the page's menu, as the menu group hands it over.
-platform::MenuSpec spec_of(const Json& entries) {
+platform::MenuDesc desc_of(const Json& entries) {
   Host& h = host();
   const Json made =
       Json::parse(h.call("new", {{"kind", "Menu"}, {"options", {{"items", entries}}}}));
@@ -200,12 +200,12 @@ void gtk_bar(benchmark::State& state, const Json& entries) {
     state.SkipWithError("no display");
     return;
   }
-  const platform::MenuSpec spec = spec_of(entries);
+  const platform::MenuDesc desc = desc_of(entries);
   auto on_activate =
       std::make_shared<const platform::gtk::MenuActivate>([](platform::MenuAction, auto&) {});
   for (auto _ : state) {
     GtkAccelGroup* accel_group = gtk_accel_group_new();
-    GtkWidget* bar = platform::gtk::build_menu_bar(spec, accel_group, on_activate);
+    GtkWidget* bar = platform::gtk::build_menu_bar(desc, accel_group, on_activate);
     show_and_lay_out(bar);
     g_object_unref(accel_group);
   }
@@ -218,13 +218,13 @@ void gtk_bar_installed(benchmark::State& state, const Json& entries) {
     state.SkipWithError("no display");
     return;
   }
-  const platform::MenuSpec spec = spec_of(entries);
+  const platform::MenuDesc desc = desc_of(entries);
   auto on_activate =
       std::make_shared<const platform::gtk::MenuActivate>([](platform::MenuAction, auto&) {});
   for (auto _ : state) {
     GtkAccelGroup* accel_group = gtk_accel_group_new();
     GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* bar = platform::gtk::build_menu_bar(spec, accel_group, on_activate);
+    GtkWidget* bar = platform::gtk::build_menu_bar(desc, accel_group, on_activate);
     gtk_container_add(GTK_CONTAINER(window), bar);
     gtk_widget_show_all(window);
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

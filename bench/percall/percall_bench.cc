@@ -35,11 +35,11 @@ struct Bench {
         {{"read_file", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(); }}}));
     shell->start();
     bridge = CommandBridge::install(*shell);
-    platform::WindowSpec ws;
+    platform::WindowDesc ws;
     ws.label = "main";
     const auto window = platform.create_window(ws).value();
     shell->add_window({window, "main"});
-    platform::WebViewSpec vs;
+    platform::WebViewDesc vs;
     vs.label = "main";
     view = platform.create_webview(window, vs).value();
     shell->add_webview({view, "main", "main", window});

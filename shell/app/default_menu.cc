@@ -5,17 +5,17 @@
 namespace orvel {
 namespace {
 using platform::MenuAction;
-using platform::MenuItemSpec;
+using platform::MenuItemDesc;
 
 // Predefined items carry the id "__orvel_" + a name of the action + "__" so that the platform
 // and tests can address them.
-MenuItemSpec item(std::string text, std::string accel, MenuAction action) {
+MenuItemDesc item(std::string text, std::string accel, MenuAction action) {
   static constexpr const char* kNames[] = {
       "none",        "custom", "about",        "services",   "hide",
       "hide_others", "quit",   "close_window", "undo",       "redo",
       "cut",         "copy",   "paste",        "select_all", "toggle_full_screen",
       "minimize",    "zoom",   "show_all"};
-  MenuItemSpec m;
+  MenuItemDesc m;
   m.id = std::string("__orvel_") + kNames[static_cast<int>(action)] + "__";
   m.text = std::move(text);
   m.accelerator = std::move(accel);
@@ -23,14 +23,14 @@ MenuItemSpec item(std::string text, std::string accel, MenuAction action) {
   return m;
 }
 
-MenuItemSpec separator() {
-  MenuItemSpec m;
+MenuItemDesc separator() {
+  MenuItemDesc m;
   m.separator = true;
   return m;
 }
 
-MenuItemSpec submenu(std::string id, std::string title, std::vector<MenuItemSpec> items) {
-  MenuItemSpec m;
+MenuItemDesc submenu(std::string id, std::string title, std::vector<MenuItemDesc> items) {
+  MenuItemDesc m;
   m.id = std::move(id);
   m.text = std::move(title);
   m.is_submenu = true;
@@ -46,9 +46,9 @@ std::string_view trim(std::string_view s) {
 }
 }  // namespace
 
-platform::MenuSpec default_menu(std::string_view app_name, std::string_view version) {
+platform::MenuDesc default_menu(std::string_view app_name, std::string_view version) {
   const std::string name(trim(app_name));
-  platform::MenuSpec desc;
+  platform::MenuDesc desc;
   desc.about = {name, std::string(version)};
   desc.menus.push_back(submenu("", name,
                                {

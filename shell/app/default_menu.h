@@ -12,6 +12,6 @@ inline constexpr std::string_view kHelpMenuId = "__orvel_help_menu__";
 
 // app_name: the application's name as the system reports it (surrounding white space is
 // trimmed); the About item shows it with the version.
-platform::MenuSpec default_menu(std::string_view app_name, std::string_view version);
+platform::MenuDesc default_menu(std::string_view app_name, std::string_view version);
 
 }  // namespace orvel

@@ -18,8 +18,8 @@
 namespace orvel {
 namespace {
 
-platform::WindowSpec window_spec(const WindowSettings& w) {
-  platform::WindowSpec desc;
+platform::WindowDesc window_desc(const WindowSettings& w) {
+  platform::WindowDesc desc;
   desc.label = w.label;
   desc.title = w.title;
   desc.width = static_cast<int>(w.width);
@@ -47,11 +47,11 @@ void create_windows(Shell& shell) {
     if (!w.create) continue;
     auto address = window_address(settings, w);
     if (!address) panic("Failed to setup app: " + address.error());
-    auto window = platform.create_window(window_spec(w));
+    auto window = platform.create_window(window_desc(w));
     if (!window) panic("Failed to setup app: " + window.error());
     shell.add_window({*window, w.label});
     emit_created(shell, "orvel://window-created", w.label);
-    platform::WebViewSpec view;
+    platform::WebViewDesc view;
     view.label = w.label;
     view.url = *address;
     view.user_scripts = shell.page_scripts();

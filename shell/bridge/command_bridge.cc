@@ -118,7 +118,7 @@ void CommandBridge::route(CommandCall call, const CommandReply& reply, std::stri
     }
     commands = &p->commands;
   }
-  const CommandSpec* entry = find_command(*commands, command);
+  const CommandEntry* entry = find_command(*commands, command);
   if (entry == nullptr) {
     reply.refuse("Command " + std::string(command) + " not found");
     return;

@@ -24,7 +24,7 @@ void settle(const CommandReply& reply, CommandResult result) {
 }
 
 // A command that throws has broken an invariant: that is a panic, as in any task.
-CommandResult run_guarded(const CommandSpec& entry, CommandContext& context) {
+CommandResult run_guarded(const CommandEntry& entry, CommandContext& context) {
   try {
     return entry.run(context);
   } catch (const std::exception& e) {
@@ -36,13 +36,13 @@ CommandResult run_guarded(const CommandSpec& entry, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec* find_command(const CommandList& list, std::string_view name) {
+const CommandEntry* find_command(const CommandList& list, std::string_view name) {
   for (const auto& entry : list)
     if (entry.name == name) return &entry;
   return nullptr;
 }
 
-void run_command(const CommandSpec& entry, std::shared_ptr<CommandContext> context) {
+void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> context) {
   switch (entry.mode) {
     case RunMode::Main:
       settle(context->reply, run_guarded(entry, *context));

@@ -45,23 +45,23 @@ using CommandValue = std::variant<Json, Bytes, Deferred>;
 using CommandResult = Expected<CommandValue, Json>;
 using CommandFn = std::function<CommandResult(CommandContext&)>;
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   RunMode mode = RunMode::Main;
   CommandFn run;
 };
-using CommandList = std::vector<CommandSpec>;
+using CommandList = std::vector<CommandEntry>;
 
 // Rejects with a text for the page.
 inline Unexpected<Json> fail(std::string text) { return {Json(std::move(text))}; }
 
 // The entry of that name, or nullptr.
-const CommandSpec* find_command(const CommandList& list, std::string_view name);
+const CommandEntry* find_command(const CommandList& list, std::string_view name);
 
 // Runs the entry for the call as it declares: at once (main thread) or as a task. The result
 // settles the context's reply unless it is Deferred; a command that throws is fatal. A task
 // refers to the entry while it runs: the entry must outlive it (a plugin's list lives as long as
 // the shell, which the context shares).
-void run_command(const CommandSpec& entry, std::shared_ptr<CommandContext> context);
+void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> context);
 
 }  // namespace orvel

@@ -53,14 +53,14 @@ enum class MenuAction {
   ShowAll,  // every window of the program shown again
 };
 
-struct MenuItemSpec {
+struct MenuItemDesc {
   std::string id;
   std::string text;         // "&" marks the mnemonic, "&&" is a literal "&"
   std::string accelerator;  // e.g. "Cmd+Shift+Z"; Cmd maps to Ctrl here
   MenuAction action = MenuAction::None;
   bool separator = false;
   bool enabled = true;
-  std::vector<MenuItemSpec> submenu;  // non-empty or is_submenu: a submenu
+  std::vector<MenuItemDesc> submenu;  // non-empty or is_submenu: a submenu
   bool is_submenu = false;
   std::optional<bool> checked;  // a check item, with its state
   std::string icon_name;        // an icon of the desktop's icon theme; none when the theme lacks it
@@ -73,14 +73,14 @@ struct AboutInfo {
   std::string version;
 };
 
-struct MenuSpec {
-  std::vector<MenuItemSpec> menus;  // top-level submenus, left to right
+struct MenuDesc {
+  std::vector<MenuItemDesc> menus;  // top-level submenus, left to right
   AboutInfo about;
 };
 
 // ---- windows and web views -----------------------------------------------------------------
 
-struct WindowSpec {
+struct WindowDesc {
   std::string label;
   std::string title;
   int width = 800;  // content size, logical pixels
@@ -93,7 +93,7 @@ struct WindowSpec {
   bool drag_drop = false;  // file drag-and-drop handler on the web view
 };
 
-struct WebViewSpec {
+struct WebViewDesc {
   std::string label;
   std::string url;                        // loaded once the view exists
   std::vector<std::string> user_scripts;  // at document start, main frame only, in order
@@ -197,7 +197,7 @@ struct NavButtonEvent {
   bool alt = false;
 };
 
-struct MessageDialogSpec {
+struct MessageDialogDesc {
   std::string title;    // the bold text
   std::string message;  // the informative text below it
   DialogKind kind = DialogKind::Info;
@@ -210,7 +210,7 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without the dot
 };
 
-struct FileDialogSpec {
+struct FileDialogDesc {
   bool save = false;  // a save dialog, else an open dialog
   std::string title;
   std::vector<FileFilter> filters;  // their extensions together are the files offered
@@ -270,18 +270,18 @@ class Platform {
 
   // A visible window shows once the current main-loop turn is over, with the web views
   // created in that turn: it opens at its full size.
-  virtual Expected<WindowId> create_window(const WindowSpec& desc) = 0;
-  virtual Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) = 0;
+  virtual Expected<WindowId> create_window(const WindowDesc& desc) = 0;
+  virtual Expected<WebViewId> create_webview(WindowId window, const WebViewDesc& desc) = 0;
   virtual void close_window(WindowId window) = 0;    // raises the close request
   virtual void destroy_window(WindowId window) = 0;  // no request
   // The application's menu bar: every window shows it unless it has a bar of its own.
-  virtual void set_menu_bar(const MenuSpec& menu) = 0;
+  virtual void set_menu_bar(const MenuDesc& menu) = 0;
   // A window's own menu bar; nullopt: the application's again.
-  virtual void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) = 0;
+  virtual void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) = 0;
   // Shows the items of menu.menus as a context menu of the window, at a point of its content
   // area (logical pixels) or at the pointer; done runs on the main thread once the menu is
   // closed, after any item it activated.
-  virtual void popup_menu(WindowId window, const MenuSpec& menu,
+  virtual void popup_menu(WindowId window, const MenuDesc& menu,
                           std::optional<std::pair<double, double>> at,
                           std::function<void()> done) = 0;
   virtual void evaluate_script(WebViewId webview, const std::string& script) = 0;
@@ -326,9 +326,9 @@ class Platform {
   virtual void clear_clipboard() = 0;
   // Dialogs: done runs later on the main thread with the index of the chosen button (the last
   // one when the dialog is dismissed), or with the chosen paths.
-  virtual void show_message_dialog(const MessageDialogSpec& desc,
+  virtual void show_message_dialog(const MessageDialogDesc& desc,
                                    std::function<void(int)> done) = 0;
-  virtual void show_file_dialog(const FileDialogSpec& desc,
+  virtual void show_file_dialog(const FileDialogDesc& desc,
                                 std::function<void(FileDialogResult)> done) = 0;
 
   // Event loop.

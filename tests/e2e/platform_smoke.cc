@@ -70,14 +70,14 @@ std::string header(const HeaderList& headers, const std::string& name) {
 
 // The program's default menu, with an item of the smoke program's own in Help, reported through
 // on_menu.
-MenuSpec smoke_menu(const std::string& name) {
-  MenuSpec menu = orvel::default_menu(name, "1.0.0");
-  MenuItemSpec custom;
+MenuDesc smoke_menu(const std::string& name) {
+  MenuDesc menu = orvel::default_menu(name, "1.0.0");
+  MenuItemDesc custom;
   custom.id = "smoke-custom";
   custom.text = "Smoke && &Mirrors";
   custom.accelerator = "Cmd+Shift+K";
   custom.action = MenuAction::Custom;
-  for (MenuItemSpec& top : menu.menus) {
+  for (MenuItemDesc& top : menu.menus) {
     if (top.id == orvel::kHelpMenuId) top.submenu.push_back(custom);
   }
   return menu;
@@ -283,12 +283,12 @@ int main(int argc, char** argv) {
       const std::string key = arg.substr(arg.find(' ') + 1);
       const std::string title = "smoke-" + what + "-" + (key == "none" ? "held" : id);
       if (what == "ask") {
-        MessageDialogSpec desc{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
+        MessageDialogDesc desc{title, "Proceed?", DialogKind::Warning, {"Yes_1", "No"}};
         platform.show_message_dialog(desc, [reply_with](int b) { reply_with(std::to_string(b)); });
       } else {
         std::filesystem::create_directories("/tmp/orvel-e2e-dialog");
         std::ofstream("/tmp/orvel-e2e-dialog/pick.txt") << "x";
-        FileDialogSpec desc;
+        FileDialogDesc desc;
         desc.title = title;
         desc.save = what == "save";
         desc.default_path =
@@ -311,20 +311,20 @@ int main(int argc, char** argv) {
     } else if (op == "second-window") {
       // A second window whose page starts a slow scheme request and which holds an open
       // dialog; both outlive the window, whose end must drop them quietly.
-      WindowSpec desc;
+      WindowDesc desc;
       desc.label = "second";
       desc.title = "smoke-second";
       desc.width = 400;
       desc.height = 300;
       auto window = platform.create_window(desc);
       if (!window) return reply_with(json_string(window.error()));
-      WebViewSpec view_spec;
-      view_spec.label = "second";
-      view_spec.url =
+      WebViewDesc view_desc;
+      view_desc.label = "second";
+      view_desc.url =
           "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/fetch.html";
-      const WebViewId view = platform.create_webview(*window, view_spec).value();
+      const WebViewId view = platform.create_webview(*window, view_desc).value();
       auto dialog_answer = std::make_shared<int>(-1);
-      MessageDialogSpec dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, *window};
+      MessageDialogDesc dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, *window};
       platform.show_message_dialog(dialog, [dialog_answer](int b) { *dialog_answer = b; });
       const int destroyed_before = destroyed;
       std::thread([&platform, &destroyed, window = *window, view, dialog_answer, reply_with,
@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
 
   const std::string name = "沃恩剪映小助手";
   platform.set_menu_bar(smoke_menu(name));
-  WindowSpec window;
+  WindowDesc window;
   window.label = "main";
   window.title = "沃恩-剪映小助手";
   window.width = 1366;
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   main_window = *win;
-  WebViewSpec view;
+  WebViewDesc view;
   view.label = "main";
   view.url = "https://localhost:" + port + "/smoke/index.html";
   view.user_scripts = {"window.__smoke_scripts = ['one'];", "window.__smoke_scripts.push('two');"};

@@ -255,11 +255,11 @@ void register_handlers(CommandContext& c, MenuState& state,
 void refresh(CommandContext& c, MenuState& state, const Node* changed) {
   auto& platform = c.shell->platform();
   if (state.app_menu && menu::contains(*state.app_menu, changed))
-    platform.set_menu_bar(menu::to_spec(*state.app_menu, state.about));
+    platform.set_menu_bar(menu::to_desc(*state.app_menu, state.about));
   for (const auto& [label, node] : state.window_menus) {
     if (!menu::contains(*node, changed)) continue;
     for (const auto& [id, w] : c.shell->windows())
-      if (w.label == label) platform.set_window_menu_bar(id, menu::to_spec(*node, state.about));
+      if (w.label == label) platform.set_window_menu_bar(id, menu::to_desc(*node, state.about));
   }
 }
 
@@ -482,7 +482,7 @@ CommandResult cmd_popup(CommandContext& c) {
       const double scale = point->physical && info ? info->scale_factor : 1.0;
       where = std::pair{point->x / scale, point->y / scale};
     }
-    ctx.shell->platform().popup_menu(*id, menu::to_spec(*menu, {}), where,
+    ctx.shell->platform().popup_menu(*id, menu::to_desc(*menu, {}), where,
                                      [reply = ctx.reply] { reply.resolve_value(Json(nullptr)); });
   });
 }
@@ -494,7 +494,7 @@ CommandResult cmd_set_as_app_menu(CommandContext& c, const StatePtr& state) {
   if (!node) return unexpected(std::move(node).error());
   return on_main(c, [state, menu = *node](CommandContext& ctx) {
     NodePtr old = std::exchange(state->app_menu, menu);
-    ctx.shell->platform().set_menu_bar(menu::to_spec(*menu, state->about));
+    ctx.shell->platform().set_menu_bar(menu::to_desc(*menu, state->about));
     ctx.reply.resolve_value(old ? pair_of(ctx, old) : Json(nullptr));
   });
 }
@@ -512,7 +512,7 @@ CommandResult cmd_set_as_window_menu(CommandContext& c, const StatePtr& state) {
     const std::string name = label ? *label : ctx.call.view.window_label;
     NodePtr old = state->window_menus[name];
     state->window_menus[name] = menu;
-    ctx.shell->platform().set_window_menu_bar(*id, menu::to_spec(*menu, state->about));
+    ctx.shell->platform().set_window_menu_bar(*id, menu::to_desc(*menu, state->about));
     // A window shows the application's menu until it gets its own.
     if (!old) old = state->app_menu;
     ctx.reply.resolve_value(old ? pair_of(ctx, old) : Json(nullptr));
@@ -631,11 +631,11 @@ void on_activated(Shell& shell, MenuState& state, const std::string& activated) 
       shell.post_to_main([&shell, weak = std::weak_ptr<MenuState>(state.shared_from_this())] {
         auto s = weak.lock();
         if (!s) return;
-        if (s->app_menu) shell.platform().set_menu_bar(menu::to_spec(*s->app_menu, s->about));
+        if (s->app_menu) shell.platform().set_menu_bar(menu::to_desc(*s->app_menu, s->about));
         for (const auto& [label, node] : s->window_menus)
           for (const auto& [wid, w] : shell.windows())
             if (w.label == label)
-              shell.platform().set_window_menu_bar(wid, menu::to_spec(*node, s->about));
+              shell.platform().set_window_menu_bar(wid, menu::to_desc(*node, s->about));
       });
       break;
     }

@@ -154,7 +154,7 @@ std::optional<Standard> standard_of(platform::MenuAction a) {
   return std::nullopt;
 }
 
-NodePtr node_from(const platform::MenuItemSpec& desc, bool top) {
+NodePtr node_from(const platform::MenuItemDesc& desc, bool top) {
   auto node = std::make_shared<Node>();
   node->id = generate_id();
   node->text = desc.text;
@@ -218,10 +218,10 @@ Status<> check_accelerator(std::string_view text) {
 }
 
 NodePtr standard_menu(std::string_view app_name, std::string_view version) {
-  return from_spec(default_menu(app_name, version));
+  return from_desc(default_menu(app_name, version));
 }
 
-NodePtr from_spec(const platform::MenuSpec& desc) {
+NodePtr from_desc(const platform::MenuDesc& desc) {
   auto menu = std::make_shared<Node>();
   menu->kind = Kind::Menu;
   menu->id = generate_id();
@@ -229,8 +229,8 @@ NodePtr from_spec(const platform::MenuSpec& desc) {
   return menu;
 }
 
-platform::MenuItemSpec to_item_spec(const Node& node) {
-  platform::MenuItemSpec s;
+platform::MenuItemDesc to_item_desc(const Node& node) {
+  platform::MenuItemDesc s;
   s.id = node.id;
   s.text = node.text;
   s.enabled = node.enabled;
@@ -238,7 +238,7 @@ platform::MenuItemSpec to_item_spec(const Node& node) {
     case Kind::Menu:
     case Kind::Submenu:
       s.is_submenu = true;
-      for (const auto& item : node.items) s.submenu.push_back(to_item_spec(*item));
+      for (const auto& item : node.items) s.submenu.push_back(to_item_desc(*item));
       break;
     case Kind::Predefined:
       s.separator = node.standard.item == Standard::Separator;
@@ -266,10 +266,10 @@ platform::MenuItemSpec to_item_spec(const Node& node) {
   return s;
 }
 
-platform::MenuSpec to_spec(const Node& menu, const platform::AboutInfo& about) {
-  platform::MenuSpec desc;
+platform::MenuDesc to_desc(const Node& menu, const platform::AboutInfo& about) {
+  platform::MenuDesc desc;
   desc.about = about;
-  for (const auto& item : menu.items) desc.menus.push_back(to_item_spec(*item));
+  for (const auto& item : menu.items) desc.menus.push_back(to_item_desc(*item));
   return desc;
 }
 

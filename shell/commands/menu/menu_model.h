@@ -84,11 +84,11 @@ Status<> check_accelerator(std::string_view text);
 // The standard application menu, as a tree of new objects with new ids.
 NodePtr standard_menu(std::string_view app_name, std::string_view version);
 // A tree built from a platform description (the default menu of start-up).
-NodePtr from_spec(const platform::MenuSpec& desc);
+NodePtr from_desc(const platform::MenuDesc& desc);
 
 // The platform's description of a menu (its items as the bar's menus) or of one item.
-platform::MenuSpec to_spec(const Node& menu, const platform::AboutInfo& about);
-platform::MenuItemSpec to_item_spec(const Node& node);
+platform::MenuDesc to_desc(const Node& menu, const platform::AboutInfo& about);
+platform::MenuItemDesc to_item_desc(const Node& node);
 
 // The first item with that id, searched depth first; nullptr when none.
 NodePtr find_by_id(const Node& menu, std::string_view id);

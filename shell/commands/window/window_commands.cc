@@ -96,7 +96,7 @@ CommandResult get_all_windows(CommandContext& c) {
 CommandList window_commands() {
   using I = platform::WindowInfo;
   auto task = [](std::string_view name, CommandFn fn) {
-    return CommandSpec{name, RunMode::Task, std::move(fn)};
+    return CommandEntry{name, RunMode::Task, std::move(fn)};
   };
   return {
       task("scale_factor", info_getter([](const I& i) { return OrderedJson(i.scale_factor); })),

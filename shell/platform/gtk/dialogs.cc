@@ -19,7 +19,7 @@ std::string literal_label(const std::string& text) {
   return out;
 }
 
-GtkWidget* build_message(GtkWindow* parent, const MessageDialogSpec& desc, int* buttons) {
+GtkWidget* build_message(GtkWindow* parent, const MessageDialogDesc& desc, int* buttons) {
   const GtkMessageType type = desc.kind == DialogKind::Error     ? GTK_MESSAGE_ERROR
                               : desc.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
                                                                  : GTK_MESSAGE_INFO;
@@ -91,7 +91,7 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::function<void(int)> done) {
+void show_message(GtkWindow* parent, const MessageDialogDesc& desc, std::function<void(int)> done) {
   int buttons = 1;
   GtkWidget* dialog = build_message(parent, desc, &buttons);
   auto* pending = new PendingAnswer<int>{std::move(done), buttons - 1};
@@ -100,7 +100,7 @@ void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::functio
   gtk_widget_show_all(dialog);
 }
 
-void show_file_chooser(GtkWindow* parent, const FileDialogSpec& desc,
+void show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
                        std::function<void(FileDialogResult)> done) {
   const GtkFileChooserAction action = desc.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : desc.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -170,12 +170,12 @@ GtkWindow* GtkPlatform::dialog_parent(WindowId window) const {
   return parent;
 }
 
-void GtkPlatform::show_message_dialog(const MessageDialogSpec& desc,
+void GtkPlatform::show_message_dialog(const MessageDialogDesc& desc,
                                       std::function<void(int)> done) {
   show_message(dialog_parent(desc.parent), desc, std::move(done));
 }
 
-void GtkPlatform::show_file_dialog(const FileDialogSpec& desc,
+void GtkPlatform::show_file_dialog(const FileDialogDesc& desc,
                                    std::function<void(FileDialogResult)> done) {
   show_file_chooser(dialog_parent(desc.parent), desc, std::move(done));
 }

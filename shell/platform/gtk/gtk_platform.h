@@ -48,7 +48,7 @@ struct WindowRecord {
   GtkBox* box;
   GtkWidget* menu_bar = nullptr;
   GObjectPtr<GtkAccelGroup> accel_group;
-  std::optional<MenuSpec> own_menu;  // the window's own bar; else the application's
+  std::optional<MenuDesc> own_menu;  // the window's own bar; else the application's
   std::vector<WebViewId> views;
   int content_width;  // the first web view's size when the window opens
   int content_height;
@@ -91,13 +91,13 @@ class GtkPlatform final : public Platform {
   void post_to_main(std::function<void()> fn) override;
 
   // windows.cc
-  Expected<WindowId> create_window(const WindowSpec& desc) override;
+  Expected<WindowId> create_window(const WindowDesc& desc) override;
   void close_window(WindowId window) override;
   void destroy_window(WindowId window) override;
   void toggle_maximize(WindowId window) override;
 
   // webviews.cc
-  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) override;
+  Expected<WebViewId> create_webview(WindowId window, const WebViewDesc& desc) override;
   void evaluate_script(WebViewId webview, const std::string& script) override;
   void go_back(WebViewId webview) override;
   void go_forward(WebViewId webview) override;
@@ -105,9 +105,9 @@ class GtkPlatform final : public Platform {
   bool webview_exists(WebViewId webview) const override;
 
   // window_menus.cc
-  void set_menu_bar(const MenuSpec& menu) override;
-  void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) override;
-  void popup_menu(WindowId window, const MenuSpec& menu,
+  void set_menu_bar(const MenuDesc& menu) override;
+  void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
+  void popup_menu(WindowId window, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
 
   // screens.cc
@@ -132,8 +132,8 @@ class GtkPlatform final : public Platform {
   void clear_clipboard() override;
 
   // dialogs.cc
-  void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override;
-  void show_file_dialog(const FileDialogSpec& desc,
+  void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
+  void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
 
  private:
@@ -172,7 +172,7 @@ class GtkPlatform final : public Platform {
   // window_menus.cc
   void install_menu_bar(WindowRecord& record);
   void on_menu_action(WindowId window, MenuAction action, const std::string& id);
-  const MenuSpec* menu_of(const WindowRecord& record) const;
+  const MenuDesc* menu_of(const WindowRecord& record) const;
   WebKitWebView* focused_view(WindowRecord& record);
   // dialogs.cc: the given window, else the active one, else any; null without windows.
   GtkWindow* dialog_parent(WindowId window) const;
@@ -184,7 +184,7 @@ class GtkPlatform final : public Platform {
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   std::map<WebViewId, std::unique_ptr<ViewRecord>> views_;
   std::uint64_t next_id_ = 1;
-  std::optional<MenuSpec> menu_;
+  std::optional<MenuDesc> menu_;
   bool quit_requested_ = false;
   int exit_code_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform

@@ -142,14 +142,14 @@ bool has_no_counterpart(MenuAction action) {
 struct Build {
   GtkAccelGroup* accel_group = nullptr;
   std::shared_ptr<const MenuActivate> on_activate;
-  std::shared_ptr<const MenuSpec> lazy_root;  // set: submenus are filled when opened
+  std::shared_ptr<const MenuDesc> lazy_root;  // set: submenus are filled when opened
 };
 
-void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items, const Build& build);
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemDesc>& items, const Build& build);
 
 // A submenu still to be filled: its items, inside the description the bar was built from.
 struct PendingItems {
-  const std::vector<MenuItemSpec>* items;
+  const std::vector<MenuItemDesc>* items;
   Build build;
 };
 constexpr const char* kPendingKey = "orvel-pending-items";
@@ -173,10 +173,10 @@ void on_item_select(GtkMenuItem* item, gpointer) {
 
 // The accelerators of items not built yet go to the group as closures; enabled items only, as
 // a disabled item's accelerator does nothing.
-void connect_accelerators(const std::vector<MenuItemSpec>& items, const Build& build);
+void connect_accelerators(const std::vector<MenuItemDesc>& items, const Build& build);
 
 // An item with an icon: the icon, then the label, in a box (GtkImageMenuItem is deprecated).
-GtkWidget* icon_item(const MenuItemSpec& desc) {
+GtkWidget* icon_item(const MenuItemDesc& desc) {
   GtkWidget* image = nullptr;
   if (desc.icon && desc.icon->width > 0 && desc.icon->height > 0 &&
       desc.icon->rgba.size() >= std::size_t{desc.icon->width} * desc.icon->height * 4) {
@@ -217,7 +217,7 @@ GtkWidget* item_label(GtkWidget* item) {
 
 bool has_no_counterpart(MenuAction action);
 
-GtkWidget* build_item(const MenuItemSpec& desc, const Build& build) {
+GtkWidget* build_item(const MenuItemDesc& desc, const Build& build) {
   GtkAccelGroup* accel_group = build.accel_group;
   const auto& on_activate = build.on_activate;
   if (desc.separator) return gtk_separator_menu_item_new();
@@ -264,11 +264,11 @@ GtkWidget* build_item(const MenuItemSpec& desc, const Build& build) {
   return item;
 }
 
-void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items, const Build& build) {
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuItemDesc>& items, const Build& build) {
   for (const auto& desc : items) gtk_menu_shell_append(shell, build_item(desc, build));
 }
 
-void connect_accelerators(const std::vector<MenuItemSpec>& items, const Build& build) {
+void connect_accelerators(const std::vector<MenuItemDesc>& items, const Build& build) {
   for (const auto& desc : items) {
     if (desc.separator) continue;
     if (desc.is_submenu || !desc.submenu.empty()) {
@@ -322,16 +322,16 @@ void describe(GtkMenuShell* shell, const std::string& prefix, std::string& out) 
 
 }  // namespace
 
-GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
+GtkWidget* build_menu_bar(const MenuDesc& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate) {
   GtkWidget* bar = gtk_menu_bar_new();
-  Build build{accel_group, std::move(on_activate), std::make_shared<const MenuSpec>(desc)};
+  Build build{accel_group, std::move(on_activate), std::make_shared<const MenuDesc>(desc)};
   connect_accelerators(build.lazy_root->menus, build);
   fill_menu(GTK_MENU_SHELL(bar), build.lazy_root->menus, build);
   return bar;
 }
 
-GtkWidget* build_menu(const std::vector<MenuItemSpec>& items, GtkAccelGroup* accel_group,
+GtkWidget* build_menu(const std::vector<MenuItemDesc>& items, GtkAccelGroup* accel_group,
                       std::shared_ptr<const MenuActivate> on_activate) {
   GtkWidget* menu = gtk_menu_new();
   if (accel_group != nullptr) gtk_menu_set_accel_group(GTK_MENU(menu), accel_group);

@@ -1,4 +1,4 @@
-// Menu bars built from a MenuSpec: GTK mnemonics and accelerators from the stored texts.
+// Menu bars built from a MenuDesc: GTK mnemonics and accelerators from the stored texts.
 // Main thread only.
 #pragma once
 
@@ -31,11 +31,11 @@ std::optional<Accelerator> parse_accelerator(const std::string& text);
 using MenuActivate = std::function<void(MenuAction, const std::string& id)>;
 
 // A new menu bar (floating reference) whose accelerators live in `accel_group`.
-GtkWidget* build_menu_bar(const MenuSpec& desc, GtkAccelGroup* accel_group,
+GtkWidget* build_menu_bar(const MenuDesc& desc, GtkAccelGroup* accel_group,
                           std::shared_ptr<const MenuActivate> on_activate);
 
 // A new menu (floating reference) holding the items, for a context menu.
-GtkWidget* build_menu(const std::vector<MenuItemSpec>& items, GtkAccelGroup* accel_group,
+GtkWidget* build_menu(const std::vector<MenuItemDesc>& items, GtkAccelGroup* accel_group,
                       std::shared_ptr<const MenuActivate> on_activate);
 
 // The menu bar as the user sees it, one line per menu or item: "Edit", "Edit > Copy\tCtrl+C",

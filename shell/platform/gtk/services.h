@@ -31,8 +31,8 @@ void clipboard_read_image(std::function<void(ClipboardImageRead)> done);
 void clipboard_clear();
 
 // parent may be null. done runs on the main thread once answered.
-void show_message(GtkWindow* parent, const MessageDialogSpec& desc, std::function<void(int)> done);
-void show_file_chooser(GtkWindow* parent, const FileDialogSpec& desc,
+void show_message(GtkWindow* parent, const MessageDialogDesc& desc, std::function<void(int)> done);
+void show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
                        std::function<void(FileDialogResult)> done);
 
 }  // namespace orvel::platform::gtk

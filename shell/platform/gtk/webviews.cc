@@ -7,7 +7,7 @@
 
 namespace orvel::platform::gtk {
 
-Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewSpec& desc) {
+Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewDesc& desc) {
   auto win = windows_.find(window);
   if (win == windows_.end()) return unexpected(std::string("no such window"));
   const WebViewId id = next_id_++;

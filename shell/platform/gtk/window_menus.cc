@@ -9,19 +9,19 @@
 
 namespace orvel::platform::gtk {
 
-void GtkPlatform::set_menu_bar(const MenuSpec& menu) {
+void GtkPlatform::set_menu_bar(const MenuDesc& menu) {
   menu_ = menu;
   for (auto& [id, record] : windows_) install_menu_bar(*record);
 }
 
-void GtkPlatform::set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) {
+void GtkPlatform::set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   it->second->own_menu = std::move(menu);
   install_menu_bar(*it->second);
 }
 
-const MenuSpec* GtkPlatform::menu_of(const WindowRecord& record) const {
+const MenuDesc* GtkPlatform::menu_of(const WindowRecord& record) const {
   if (record.own_menu) return &*record.own_menu;
   return menu_ ? &*menu_ : nullptr;
 }
@@ -69,7 +69,7 @@ EventPtr popup_trigger(GtkWindow* window) {
 
 }  // namespace
 
-void GtkPlatform::popup_menu(WindowId window, const MenuSpec& menu,
+void GtkPlatform::popup_menu(WindowId window, const MenuDesc& menu,
                              std::optional<std::pair<double, double>> at,
                              std::function<void()> done) {
   auto it = windows_.find(window);
@@ -116,7 +116,7 @@ void GtkPlatform::install_menu_bar(WindowRecord& record) {
       [this, window](MenuAction action, const std::string& id) {
         on_menu_action(window, action, id);
       });
-  const MenuSpec* menu = menu_of(record);
+  const MenuDesc* menu = menu_of(record);
   if (menu == nullptr) return;
   record.menu_bar = build_menu_bar(*menu, record.accel_group.get(), std::move(on_activate));
   gtk_box_pack_start(record.box, record.menu_bar, FALSE, FALSE, 0);
@@ -155,7 +155,7 @@ void GtkPlatform::on_menu_action(WindowId window, MenuAction action, const std::
       if (callbacks_.on_menu) callbacks_.on_menu(id);
       break;
     case MenuAction::About:
-      if (const MenuSpec* menu = menu_of(record)) {
+      if (const MenuDesc* menu = menu_of(record)) {
         gtk_show_about_dialog(record.window, "program-name", menu->about.name.c_str(), "version",
                               menu->about.version.c_str(), nullptr);
       }

@@ -6,7 +6,7 @@
 
 namespace orvel::platform::gtk {
 
-Expected<WindowId> GtkPlatform::create_window(const WindowSpec& desc) {
+Expected<WindowId> GtkPlatform::create_window(const WindowDesc& desc) {
   if (desc.width <= 0 || desc.height <= 0) {
     return unexpected(std::string("window size must be positive"));
   }

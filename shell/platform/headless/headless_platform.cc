@@ -147,7 +147,7 @@ Status<> HeadlessPlatform::allow_tls_certificate_pem(const std::string& pem_text
 
 void HeadlessPlatform::set_callbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
 
-Expected<WindowId> HeadlessPlatform::create_window(const WindowSpec& desc) {
+Expected<WindowId> HeadlessPlatform::create_window(const WindowDesc& desc) {
   if (desc.width <= 0 || desc.height <= 0) {
     return unexpected(std::string("window size must be positive"));
   }
@@ -156,7 +156,7 @@ Expected<WindowId> HeadlessPlatform::create_window(const WindowSpec& desc) {
   return id;
 }
 
-Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebViewSpec& desc) {
+Expected<WebViewId> HeadlessPlatform::create_webview(WindowId window, const WebViewDesc& desc) {
   auto it = windows_.find(window);
   if (it == windows_.end() || !it->second.alive) {
     return unexpected(std::string("no such window"));
@@ -189,7 +189,7 @@ void HeadlessPlatform::destroy_window(WindowId window) {
   if (callbacks_.on_window_destroyed) callbacks_.on_window_destroyed(window);
 }
 
-void HeadlessPlatform::set_menu_bar(const MenuSpec& menu) { menu_ = menu; }
+void HeadlessPlatform::set_menu_bar(const MenuDesc& menu) { menu_ = menu; }
 
 void HeadlessPlatform::evaluate_script(WebViewId webview, const std::string& script) {
   auto it = webviews_.find(webview);
@@ -329,13 +329,13 @@ void HeadlessPlatform::clear_clipboard() {
   undecodable_image_ = false;
 }
 
-void HeadlessPlatform::show_message_dialog(const MessageDialogSpec& desc,
+void HeadlessPlatform::show_message_dialog(const MessageDialogDesc& desc,
                                            std::function<void(int)> done) {
   message_dialogs_.push_back(desc);
   pending_messages_.push_back(std::move(done));
 }
 
-void HeadlessPlatform::show_file_dialog(const FileDialogSpec& desc,
+void HeadlessPlatform::show_file_dialog(const FileDialogDesc& desc,
                                         std::function<void(FileDialogResult)> done) {
   file_dialogs_.push_back(desc);
   pending_files_.push_back(std::move(done));
@@ -450,28 +450,28 @@ void HeadlessPlatform::press_nav_button(const NavButtonEvent& event) {
 
 namespace {
 
-const MenuItemSpec* find_item(const std::vector<MenuItemSpec>& items, const std::string& id) {
+const MenuItemDesc* find_item(const std::vector<MenuItemDesc>& items, const std::string& id) {
   for (const auto& item : items) {
     if (!item.separator && item.id == id) return &item;
-    if (const MenuItemSpec* found = find_item(item.submenu, id)) return found;
+    if (const MenuItemDesc* found = find_item(item.submenu, id)) return found;
   }
   return nullptr;
 }
 
 }  // namespace
 
-void HeadlessPlatform::set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) {
+void HeadlessPlatform::set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) {
   auto it = windows_.find(window);
   if (it != windows_.end()) it->second.menu = std::move(menu);
 }
 
-const std::optional<MenuSpec>& HeadlessPlatform::menu_bar_of(WindowId window) const {
+const std::optional<MenuDesc>& HeadlessPlatform::menu_bar_of(WindowId window) const {
   auto it = windows_.find(window);
   if (it != windows_.end() && it->second.menu) return it->second.menu;
   return menu_;
 }
 
-void HeadlessPlatform::popup_menu(WindowId window, const MenuSpec& menu,
+void HeadlessPlatform::popup_menu(WindowId window, const MenuDesc& menu,
                                   std::optional<std::pair<double, double>> at,
                                   std::function<void()> done) {
   popups_.push_back({window, menu, at, std::move(done)});
@@ -482,7 +482,7 @@ bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
   Popup popup = std::move(popups_.front());
   popups_.erase(popups_.begin());
   if (id) {
-    const MenuItemSpec* item = find_item(popup.menu.menus, *id);
+    const MenuItemDesc* item = find_item(popup.menu.menus, *id);
     if (item != nullptr && item->enabled && !item->is_submenu && item->submenu.empty())
       apply_menu_action(*item, popup.window);
   }
@@ -491,9 +491,9 @@ bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
 }
 
 bool HeadlessPlatform::activate_menu_item(const std::string& id, WindowId window) {
-  const std::optional<MenuSpec>& bar = menu_bar_of(window);
+  const std::optional<MenuDesc>& bar = menu_bar_of(window);
   if (!bar) return false;
-  const MenuItemSpec* item = find_item(bar->menus, id);
+  const MenuItemDesc* item = find_item(bar->menus, id);
   if (item == nullptr || !item->enabled || item->is_submenu || !item->submenu.empty()) {
     return false;
   }
@@ -501,7 +501,7 @@ bool HeadlessPlatform::activate_menu_item(const std::string& id, WindowId window
   return true;
 }
 
-void HeadlessPlatform::apply_menu_action(const MenuItemSpec& item, WindowId window) {
+void HeadlessPlatform::apply_menu_action(const MenuItemDesc& item, WindowId window) {
   auto win = windows_.find(window);
   const bool has_window = win != windows_.end() && win->second.alive;
   auto edit = [&](const char* command) {

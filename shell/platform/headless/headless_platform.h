@@ -81,24 +81,24 @@ class HeadlessSchemeRequest final : public SchemeRequest,
 class HeadlessPlatform final : public Platform {
  public:
   struct WindowRecord {
-    WindowSpec desc;
+    WindowDesc desc;
     bool alive = true;
     bool minimized = false;
     bool maximized = false;
     bool fullscreen = false;
     std::vector<WebViewId> webviews;
-    std::optional<MenuSpec> menu;  // the window's own menu bar
+    std::optional<MenuDesc> menu;  // the window's own menu bar
   };
   // A context menu shown and not yet closed.
   struct Popup {
     WindowId window = 0;
-    MenuSpec menu;
+    MenuDesc menu;
     std::optional<std::pair<double, double>> at;
     std::function<void()> done;
   };
   struct WebViewRecord {
     WindowId window = 0;
-    WebViewSpec desc;
+    WebViewDesc desc;
     bool alive = true;
     std::vector<std::string> history;  // loaded URLs; index points at the current one
     std::size_t index = 0;
@@ -116,13 +116,13 @@ class HeadlessPlatform final : public Platform {
   void register_message_handler(const std::string& name, MessageHandler handler) override;
   Status<> allow_tls_certificate_pem(const std::string& pem_text, const std::string& host) override;
   void set_callbacks(Callbacks callbacks) override;
-  Expected<WindowId> create_window(const WindowSpec& desc) override;
-  Expected<WebViewId> create_webview(WindowId window, const WebViewSpec& desc) override;
+  Expected<WindowId> create_window(const WindowDesc& desc) override;
+  Expected<WebViewId> create_webview(WindowId window, const WebViewDesc& desc) override;
   void close_window(WindowId window) override;
   void destroy_window(WindowId window) override;
-  void set_menu_bar(const MenuSpec& menu) override;
-  void set_window_menu_bar(WindowId window, std::optional<MenuSpec> menu) override;
-  void popup_menu(WindowId window, const MenuSpec& menu,
+  void set_menu_bar(const MenuDesc& menu) override;
+  void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
+  void popup_menu(WindowId window, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
   void evaluate_script(WebViewId webview, const std::string& script) override;
   void go_back(WebViewId webview) override;
@@ -147,8 +147,8 @@ class HeadlessPlatform final : public Platform {
   Status<> set_clipboard_image(const RgbaImage& image) override;
   void read_clipboard_image(std::function<void(ClipboardImageRead)> done) override;
   void clear_clipboard() override;
-  void show_message_dialog(const MessageDialogSpec& desc, std::function<void(int)> done) override;
-  void show_file_dialog(const FileDialogSpec& desc,
+  void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
+  void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
   void run() override;
   void quit(int code) override;
@@ -203,9 +203,9 @@ class HeadlessPlatform final : public Platform {
   const std::map<WebViewId, WebViewRecord>& webviews() const { return webviews_; }
   const WindowRecord* window(WindowId id) const;
   const WebViewRecord* webview(WebViewId id) const;
-  const std::optional<MenuSpec>& menu_bar() const { return menu_; }
+  const std::optional<MenuDesc>& menu_bar() const { return menu_; }
   // The bar the window shows: its own, else the application's.
-  const std::optional<MenuSpec>& menu_bar_of(WindowId window) const;
+  const std::optional<MenuDesc>& menu_bar_of(WindowId window) const;
   const std::vector<Popup>& popups() const { return popups_; }
   const std::vector<std::string>& opened() const { return opened_; }
   // Targets and the program each was opened with.
@@ -217,8 +217,8 @@ class HeadlessPlatform final : public Platform {
   const std::optional<std::string>& clipboard_text() const { return clipboard_; }
   const std::optional<RgbaImage>& clipboard_image() const { return clipboard_image_; }
   // Dialogs shown so far (answered or not), and how many wait for an answer.
-  const std::vector<MessageDialogSpec>& message_dialogs() const { return message_dialogs_; }
-  const std::vector<FileDialogSpec>& file_dialogs() const { return file_dialogs_; }
+  const std::vector<MessageDialogDesc>& message_dialogs() const { return message_dialogs_; }
+  const std::vector<FileDialogDesc>& file_dialogs() const { return file_dialogs_; }
   std::size_t open_dialogs() const { return pending_messages_.size() + pending_files_.size(); }
   const std::vector<std::pair<std::string, bool>>& schemes() const { return schemes_; }
   const std::vector<std::pair<std::string, std::string>>& tls_allowed() const {
@@ -230,7 +230,7 @@ class HeadlessPlatform final : public Platform {
 
  private:
   bool take_one(std::function<void()>& fn, bool wait);
-  void apply_menu_action(const MenuItemSpec& item, WindowId window);
+  void apply_menu_action(const MenuItemDesc& item, WindowId window);
 
   std::map<std::string, SchemeHandler> scheme_handlers_;
   std::vector<std::pair<std::string, bool>> schemes_;
@@ -240,7 +240,7 @@ class HeadlessPlatform final : public Platform {
   std::map<WindowId, WindowRecord> windows_;
   std::map<WebViewId, WebViewRecord> webviews_;
   std::uint64_t next_id_ = 1;
-  std::optional<MenuSpec> menu_;
+  std::optional<MenuDesc> menu_;
   std::vector<Popup> popups_;
   std::optional<std::string> clipboard_;
   std::vector<std::string> opened_;
@@ -250,8 +250,8 @@ class HeadlessPlatform final : public Platform {
   std::optional<std::string> clipboard_html_;
   std::optional<RgbaImage> clipboard_image_;
   bool undecodable_image_ = false;
-  std::vector<MessageDialogSpec> message_dialogs_;
-  std::vector<FileDialogSpec> file_dialogs_;
+  std::vector<MessageDialogDesc> message_dialogs_;
+  std::vector<FileDialogDesc> file_dialogs_;
   std::deque<std::function<void(int)>> pending_messages_;
   std::deque<std::function<void(FileDialogResult)>> pending_files_;
   bool about_shown_ = false;

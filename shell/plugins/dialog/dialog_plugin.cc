@@ -46,7 +46,7 @@ CommandResult message_dialog(CommandContext& c, LabelKeys keys,
   if (!second) return fail(std::move(second).error());
 
   Buttons buttons = choose(*first, *second);
-  platform::MessageDialogSpec desc;
+  platform::MessageDialogDesc desc;
   desc.title = title->value_or(c.shell->context().identity.name);
   desc.message = std::move(*message);
   desc.kind = dialog::dialog_kind(*kind);

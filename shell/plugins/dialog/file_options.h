@@ -11,7 +11,7 @@
 namespace orvel::dialog {
 
 struct FileDialogOptions {
-  platform::FileDialogSpec chooser;  // everything the dialog shows
+  platform::FileDialogDesc chooser;  // everything the dialog shows
   bool recursive = false;            // open: a chosen folder opens everything below it
 };
 

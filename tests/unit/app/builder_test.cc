@@ -52,7 +52,7 @@ TEST(ShellBuilder, FreshHandlerHasNoCommandsAndIsReplaced) {
       {{"b", RunMode::Task, [](CommandContext&) -> CommandResult { return Json(2); }}});
   ASSERT_EQ(b->command_handler().size(), 1u);
   EXPECT_EQ(find_command(b->command_handler(), "a"), nullptr);
-  const CommandSpec* entry = find_command(b->command_handler(), "b");
+  const CommandEntry* entry = find_command(b->command_handler(), "b");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->mode, RunMode::Task);
   EXPECT_TRUE(b->default_menu());

@@ -130,7 +130,7 @@ TEST_F(BridgeTest, OptionsWrongMethodAndGoneWebView) {
   expect_cors(*r);
 
   // A web view the shell has no record of (any more).
-  platform::WebViewSpec vs;
+  platform::WebViewDesc vs;
   vs.label = "stray";
   const auto stray = platform_.create_webview(window_, vs).value();
   r = platform_.inject_scheme_request(stray, "POST", "ipc://localhost/echo", headers());

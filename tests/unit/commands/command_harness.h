@@ -39,7 +39,7 @@ class CommandHarness {
   // answer, running the headless main loop while a task needs it.
   Settled call(const Plugin& plugin, std::string_view name, Json body = Json::object(),
                std::optional<platform::WebViewId> view = std::nullopt) {
-    const CommandSpec* entry = find_command(plugin.commands, name);
+    const CommandEntry* entry = find_command(plugin.commands, name);
     if (entry == nullptr) return {false, Json("no such command")};
     auto state = std::make_shared<State>();
     const platform::WebViewId id = view.value_or(view_);

@@ -64,11 +64,11 @@ TEST(CommandList, EachModeRunsWhereItSaysAndAnswersOnce) {
   for (const Case& c :
        {Case{RunMode::Main, true}, Case{RunMode::Task, false}, Case{RunMode::Blocking, false}}) {
     Delivery d;
-    const CommandSpec entry{"cmd", c.mode, [](CommandContext& ctx) -> CommandResult {
-                              auto n = ctx.args().required<int>("n");
-                              if (!n) return unexpected(Json(n.error()));
-                              return Json(*n * 2);
-                            }};
+    const CommandEntry entry{"cmd", c.mode, [](CommandContext& ctx) -> CommandResult {
+                               auto n = ctx.args().required<int>("n");
+                               if (!n) return unexpected(Json(n.error()));
+                               return Json(*n * 2);
+                             }};
     run_command(entry, context_for(d, Json{{"n", 21}}));
     ASSERT_TRUE(d.wait());
     EXPECT_EQ(d.s->count, 1);
@@ -108,8 +108,8 @@ TEST(CommandList, ResultFormsReachTheReply) {
 TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
   Delivery d;
   // A task holds on to its entry while it runs: the entry outlives it, as a plugin's list does.
-  const CommandSpec entry{"d", RunMode::Task,
-                          [](CommandContext&) -> CommandResult { return Deferred{}; }};
+  const CommandEntry entry{"d", RunMode::Task,
+                           [](CommandContext&) -> CommandResult { return Deferred{}; }};
   run_command(entry, context_for(d));
   ASSERT_TRUE(d.wait());
   EXPECT_EQ(std::get<Rejected>(d.s->answer).value, Json(std::string(kDroppedReplyText)));
@@ -118,9 +118,9 @@ TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
 TEST(CommandListDeathTest, ACommandThatThrowsIsAPanic) {
   for (RunMode mode : {RunMode::Main, RunMode::Task, RunMode::Blocking}) {
     // The entry outlives the task that runs it, as a plugin's list does.
-    const CommandSpec entry{"boom", mode, [](CommandContext&) -> CommandResult {
-                              throw std::runtime_error("invariant broken");
-                            }};
+    const CommandEntry entry{"boom", mode, [](CommandContext&) -> CommandResult {
+                               throw std::runtime_error("invariant broken");
+                             }};
     EXPECT_EXIT(
         {
           Delivery d;

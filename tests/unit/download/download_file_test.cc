@@ -243,7 +243,7 @@ std::future<Captured> dispatch(orvel::CommandCall call) {
         promise->set_value({std::string(command), std::move(answer), ok, err});
       });
   static const orvel::CommandList commands = orvel::program::command_dispatch();
-  const orvel::CommandSpec* entry = orvel::find_command(commands, "download_file");
+  const orvel::CommandEntry* entry = orvel::find_command(commands, "download_file");
   EXPECT_NE(entry, nullptr);
   EXPECT_EQ(entry->mode, orvel::RunMode::Blocking);
   orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(

@@ -283,9 +283,9 @@ TEST_F(HttpPlugin, OriginOfTheCallingPage) {
 
 TEST_F(HttpPlugin, NoOriginWhenThePageAddressCannotBeRead) {
   // A web view that has loaded nothing has no address.
-  platform::WebViewSpec spec;
-  spec.label = "blank";
-  view_ = platform_.create_webview(window_, spec).value();
+  platform::WebViewDesc desc;
+  desc.label = "blank";
+  view_ = platform_.create_webview(window_, desc).value();
   shell_->add_webview({view_, "blank", "main", window_});
   // Calls come from "main" for the access check; the handle table is the blank view's own.
   EXPECT_EQ(echoed(echo(config(server().url("/echo"))), "origin"), std::vector<std::string>{});

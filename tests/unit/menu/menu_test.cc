@@ -52,7 +52,7 @@ class MenuTest : public ::testing::Test {
   }
   // Starts the command; `done` and `out` are set when it answers (on the main thread or a task).
   void start(const std::string& name, Json body, std::string& out, bool& done) {
-    const CommandSpec* entry = find_command(part_->commands, name);
+    const CommandEntry* entry = find_command(part_->commands, name);
     ASSERT_NE(entry, nullptr) << name;
     CommandCall call;
     call.command = name;

@@ -18,11 +18,11 @@ struct Fixture : ::testing::Test {
   WebViewId view = 0;
 
   void SetUp() override {
-    WindowSpec ws;
+    WindowDesc ws;
     ws.label = "main";
     ws.title = "t";
     window = p.create_window(ws).value();
-    WebViewSpec vs;
+    WebViewDesc vs;
     vs.label = "main";
     vs.url = "https://example.test/a";
     vs.user_scripts = {"one", "two"};
@@ -38,7 +38,7 @@ TEST_F(Fixture, RecordsWindowsAndWebViews) {
   EXPECT_EQ(p.webview(view)->desc.user_scripts, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(p.webview_url(view), "https://example.test/a");
   EXPECT_FALSE(p.create_webview(window + 100, {}).has_value());
-  WindowSpec bad;
+  WindowDesc bad;
   bad.width = 0;
   EXPECT_FALSE(p.create_window(bad).has_value());
 }
@@ -161,8 +161,8 @@ TEST_F(Fixture, CloseWithoutListenerDestroys) {
 }
 
 TEST_F(Fixture, MenuItemsRunTheirActions) {
-  MenuSpec menu;
-  MenuItemSpec file{"file", "&File", "", MenuAction::None, false, true, {}, true};
+  MenuDesc menu;
+  MenuItemDesc file{"file", "&File", "", MenuAction::None, false, true, {}, true};
   file.submenu.push_back({"close", "C&lose Window", "Cmd+W", MenuAction::CloseWindow});
   file.submenu.push_back({"custom", "Thing", "", MenuAction::Custom});
   file.submenu.push_back({"off", "Off", "", MenuAction::Custom, false, false});
@@ -247,7 +247,7 @@ namespace {
 TEST(HeadlessScreen, WindowInfoFollowsSpecAndScale) {
   HeadlessPlatform p;
   p.set_monitors({MonitorInfo{"wide", {0, 0, 3840, 2160}, {0, 40, 3840, 2120}, 2.0, true}});
-  WindowSpec desc;
+  WindowDesc desc;
   desc.label = "main";
   desc.title = "沃恩-剪映小助手";
   desc.width = 1366;
@@ -274,7 +274,7 @@ TEST(HeadlessScreen, WindowInfoFollowsSpecAndScale) {
 
 TEST(HeadlessScreen, ToggleMaximizeOnlyWhenResizable) {
   HeadlessPlatform p;
-  WindowSpec fixed;
+  WindowDesc fixed;
   fixed.resizable = false;
   const WindowId a = p.create_window({}).value();
   const WindowId b = p.create_window(fixed).value();
@@ -315,12 +315,12 @@ TEST(HeadlessServices, DialogsAnswerLaterInOrder) {
   HeadlessPlatform p;
   std::vector<int> buttons;
   std::vector<FileDialogResult> files;
-  MessageDialogSpec ask;
+  MessageDialogDesc ask;
   ask.title = "Q";
   ask.buttons = {"Yes", "No"};
   p.show_message_dialog(ask, [&](int b) { buttons.push_back(b); });
   p.show_message_dialog({}, [&](int b) { buttons.push_back(b); });
-  FileDialogSpec open;
+  FileDialogDesc open;
   open.multiple = true;
   p.show_file_dialog(open, [&](FileDialogResult r) { files.push_back(std::move(r)); });
   EXPECT_EQ(p.open_dialogs(), 3u);

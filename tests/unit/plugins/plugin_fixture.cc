@@ -30,7 +30,7 @@ void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
 void PluginTest::start(const std::string& command, Json args) {
   const Plugin* plugin = shell_->find_plugin(plugin_name_);
   ASSERT_NE(plugin, nullptr);
-  const CommandSpec* entry = find_command(plugin->commands, command);
+  const CommandEntry* entry = find_command(plugin->commands, command);
   ASSERT_NE(entry, nullptr) << command;
   pending_ = std::make_shared<Pending>();
   CallerView caller{view_, "main", "main"};

@@ -25,7 +25,7 @@ struct Result {
 // false when the list has no such name.
 bool dispatch(const std::string& name, orvel::CommandBody body, Result& r) {
   static const orvel::CommandList commands = command_dispatch();
-  const orvel::CommandSpec* entry = orvel::find_command(commands, name);
+  const orvel::CommandEntry* entry = orvel::find_command(commands, name);
   if (entry == nullptr) return false;
   CommandCall call;
   call.command = name;

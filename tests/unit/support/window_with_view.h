@@ -18,13 +18,13 @@ struct WindowWithView {
 inline WindowWithView open_window_with_view(platform::Platform& platform, Shell& shell,
                                             const std::string& label, const std::string& url = {},
                                             const std::string& title = {}) {
-  platform::WindowSpec ws;
+  platform::WindowDesc ws;
   ws.label = label;
   ws.title = title;
   WindowWithView opened;
   opened.window = platform.create_window(ws).value();
   shell.add_window({opened.window, label});
-  platform::WebViewSpec vs;
+  platform::WebViewDesc vs;
   vs.label = label;
   vs.url = url;
   opened.view = platform.create_webview(opened.window, vs).value();
