@@ -59,16 +59,8 @@ CommandResult open_url(CommandContext& c) {
     program = shell_plugin::program_for_app(**with).command;
     if (program.empty()) return fail(shell_plugin::missing_program_text());
   }
-  c.shell->post_to_main([shell = c.shell, reply = c.reply,
-                         target = shell_plugin::target_argument(*url),
-                         program = std::move(program)] {
-    auto& platform = shell->platform();
-    auto started = program.empty() ? platform.open_with_system(target)
-                                   : platform.open_with_program(target, program);
-    if (!started) return reply.refuse(started.error());
-    reply.resolve_value(Json(nullptr));
-  });
-  return Deferred{};
+  return shell_plugin::start_then_answer(c, shell_plugin::target_argument(*url), std::move(program),
+                                         "");
 }
 
 // Blocking thread (the path is resolved on disk), then the main thread.

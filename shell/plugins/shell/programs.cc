@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "shell/core/shell.h"
 #include "shell/support/base/ascii.h"
 
 namespace orvel::shell_plugin {
@@ -76,6 +77,19 @@ std::string target_argument(std::string_view target) {
 
 std::string missing_program_text() {
   return std::system_category().message(ENOENT) + " (os error " + std::to_string(ENOENT) + ")";
+}
+
+CommandResult start_then_answer(CommandContext& c, std::string target,
+                                std::vector<std::string> program, std::string error_prefix) {
+  c.shell->post_to_main([shell = c.shell, reply = c.reply, target = std::move(target),
+                         program = std::move(program), prefix = std::move(error_prefix)] {
+    auto& platform = shell->platform();
+    auto started = program.empty() ? platform.open_with_system(target)
+                                   : platform.open_with_program(target, program);
+    if (!started) return reply.refuse(prefix + started.error());
+    reply.resolve_value(Json(nullptr));
+  });
+  return Deferred{};
 }
 
 }  // namespace orvel::shell_plugin

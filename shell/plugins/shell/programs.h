@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/core/args.h"
+#include "shell/core/command_list.h"
 
 namespace orvel::shell_plugin {
 
@@ -33,6 +34,12 @@ std::string target_argument(std::string_view target);
 
 // The system's text for a program that does not exist: "No such file or directory (os error 2)".
 std::string missing_program_text();
+
+// Any thread. Starts `program` with `target` as its argument (the system's opener when `program`
+// is empty) on the main thread, then answers the call: null once started, else `error_prefix`
+// followed by the system's text. Returns the call's Deferred.
+CommandResult start_then_answer(CommandContext& c, std::string target,
+                                std::vector<std::string> program, std::string error_prefix);
 
 }  // namespace orvel::shell_plugin
 

@@ -61,16 +61,8 @@ CommandResult open(CommandContext& c, const ShellState& state) {
     }
     program = (*with)->command;
   }
-  c.shell->post_to_main([shell = c.shell, reply = c.reply,
-                         target = shell_plugin::target_argument(*path),
-                         program = std::move(program)] {
-    auto& platform = shell->platform();
-    auto started = program.empty() ? platform.open_with_system(target)
-                                   : platform.open_with_program(target, program);
-    if (!started) return reply.refuse(std::string(kIoErrorPrefix) + started.error());
-    reply.resolve_value(Json(nullptr));
-  });
-  return Deferred{};
+  return shell_plugin::start_then_answer(c, shell_plugin::target_argument(*path),
+                                         std::move(program), std::string(kIoErrorPrefix));
 }
 
 }  // namespace
