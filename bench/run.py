@@ -74,6 +74,8 @@ class Handler(SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path == "/mode":
             return self.answer(200, json.dumps(MODE).encode())
+        if self.path == "/cpu":
+            return self.answer(200, json.dumps(cpu_ns(RUNNING.get("pid"))).encode())
         return super().do_GET()
 
     def do_POST(self):
@@ -172,7 +174,7 @@ def events_suite(argv, config, timeout):
         wait_report("done", deadline, proc)
     finally:
         stop(proc)
-    return [r for r in COLLECTED if r.get("kind") in ("result", "info")], memory
+    return [r for r in COLLECTED if r.get("kind") in ("result", "info", "cpu")], memory
 
 
 def curl_mib_per_s(url, mib, rounds):
@@ -309,6 +311,39 @@ def startup_and_memory(programs, runs, idle):
     return out
 
 
+RUNNING = {}  # the pid of the program that the page suite runs
+
+
+def cpu_ns(pid):
+    """CPU time (ns) that the program's process group has run so far, by process: "ui" (the
+    program), "web" and "network" (WebKit's helper processes), summed over their threads."""
+    out = {"ui": 0, "web": 0, "network": 0}
+    if not pid:
+        return out
+    try:
+        pgid = os.getpgid(pid)
+    except OSError:
+        return out
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.getpgid(int(entry)) != pgid:
+                continue
+            with open("/proc/%s/comm" % entry) as f:
+                comm = f.read().strip()
+            kind = ("ui" if int(entry) == pid else "web" if comm.startswith("WebKitWebProces")
+                    else "network" if comm.startswith("WebKitNetworkPr") else None)
+            if kind is None:
+                continue
+            for task in os.listdir("/proc/%s/task" % entry):
+                with open("/proc/%s/task/%s/schedstat" % (entry, task)) as f:
+                    out[kind] += int(f.read().split()[0])
+        except (OSError, ValueError):
+            continue
+    return out
+
+
 def page_suite(argv, config, timeout):
     MODE.clear()
     MODE.update(config)
@@ -316,11 +351,13 @@ def page_suite(argv, config, timeout):
     drain()
     COLLECTED.clear()
     proc = start(argv)
+    RUNNING["pid"] = proc.pid
     try:
         wait_report("done", time.time() + timeout, proc)
     finally:
+        RUNNING.clear()
         stop(proc)
-    return [r for r in COLLECTED if r.get("kind") in ("result", "info")]
+    return [r for r in COLLECTED if r.get("kind") in ("result", "info", "cpu")]
 
 
 def file_suite(argv, mib, rounds, timeout, only=None):
@@ -380,6 +417,7 @@ def google_benchmark(path, filt=None, reps=5, min_time=0.05):
 # Variants of a page measure that show where a difference goes, in place of the program.
 VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("wire_replica", "raw baseline with the transport's request and answer forms"),
+            ("platform_wire", "the same through the program's platform layer"),
             ("callback_replica", "the same with `invoke`'s callback table"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
             ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"),
@@ -395,6 +433,9 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
                          " the array of ids"),
             ("delivery_scripts", "the program's delivery scripts through its platform layer,"
                                  " without the emission's native work"))
+
+
+VARIANT_LABELS = dict(VARIANTS, program="the program", baseline="the bare echo")
 
 
 def ratio_median(program, baseline):
@@ -499,7 +540,17 @@ def main():
             config["parts"] = parts
         if os.environ.get("ORVEL_BENCH_ROUNDS"):
             config["rounds"] = config["big_rounds"] = int(os.environ["ORVEL_BENCH_ROUNDS"])
+        # ORVEL_BENCH_VARIANTS=variant,variant keeps only those variants (a run under a profiler).
+        variants = [v for v in os.environ.get("ORVEL_BENCH_VARIANTS", "").split(",") if v]
+        if variants:
+            config["variants"] = variants
         for r in page_suite([host], config, 900):
+            if r["kind"] == "cpu":
+                for variant, c in r["costs"].items():
+                    row("CPU per call, %s: %s" % (r["name"], VARIANT_LABELS.get(variant, variant)),
+                        "UI %.0f µs, web %.0f µs, network %.0f µs" % (c["ui"], c["web"], c["network"]),
+                        "", "")
+                continue
             if r["kind"] == "info":
                 label = r.get("label", "page script, no I/O")
                 for what, value in r["costs"].items():

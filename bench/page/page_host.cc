@@ -21,9 +21,10 @@
 //   straight on WebKit for the program's own web view; and the URL scheme "benchecho",
 //   registered through the program's platform layer, to tell the platform's share from the
 //   bridge's.
-// Both schemes answer POST /echo with the body, POST /sink with the body's length as text, and
-// any /bytes/N with N bytes; "benchraw" also answers /wire as the bridge answers get_version
-// (the same headers and body), for the page's wire-form variant, /key with the launch key, and
+// Both schemes answer POST /echo with the body, POST /sink with the body's length as text, any
+// /bytes/N with N bytes, and /wire as the bridge answers get_version
+// (the same headers and body), for the page's wire-form variants; "benchraw" also answers /key
+// with the launch key, and
 // /json/N with the JSON array text of the first N payload bytes (what `image` `rgba` answers
 // for an image of those pixels).
 #include <cstdio>
@@ -397,6 +398,17 @@ void on_platform_scheme(std::shared_ptr<orvel::platform::SchemeRequest> request)
     return;
   }
   auto body = request->take_body();
+  if (request->uri().find("/wire") != std::string::npos) {
+    // get_version's answer with the bridge's headers, through the platform layer.
+    const std::string_view version = "\"1.0.0\"";
+    request->finish(200,
+                    {{"Access-Control-Allow-Origin", "*"},
+                     {"Access-Control-Expose-Headers", "Orvel-Response"},
+                     {"Orvel-Response", "ok"},
+                     {"Content-Type", "application/json"}},
+                    std::vector<std::uint8_t>(version.begin(), version.end()));
+    return;
+  }
   if (request->uri().find("/sink") != std::string::npos) {
     const std::string count = std::to_string(body.size());
     body.assign(count.begin(), count.end());

@@ -66,6 +66,7 @@ bool CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
   CommandReply reply(view, in.command, in.ok, in.err, std::move(responder));
   CommandCall call;
   call.body = std::move(in.body);
+  call.body_size = in.body_size;
   call.headers = std::move(in.headers);
   call.view = std::move(view);
 

@@ -241,6 +241,7 @@ Expected<ParsedCall> read_message(std::string_view text) {
   call.launch_key = std::move(launch_key).value();
   // The payload is the last thing read, so it can be moved out of the value.
   call.body = std::move(*payload);
+  call.body_size = text.size();
   return call;
 }
 

@@ -12,6 +12,7 @@ namespace orvel::bridge {
 struct ParsedCall {
   std::string command;  // the whole command key
   CommandBody body;
+  std::size_t body_size = 0;  // the size of what carried the body: request body or message text
   Headers headers;
   CallbackId ok = 0;
   CallbackId err = 0;

@@ -138,6 +138,7 @@ Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList
   if (!err) return unexpected(std::move(err).error());
   call.err = *err;
 
+  call.body_size = body.size();
   if (essence == kOctets) {
     call.body = std::move(body);
   } else if (essence == kJson) {

@@ -1,6 +1,7 @@
 #include "shell/core/command.h"
 
 #include <exception>
+#include <memory>
 
 #include "shell/core/args.h"
 #include "shell/core/command_list.h"
@@ -34,6 +35,19 @@ CommandResult run_guarded(const CommandEntry& entry, CommandContext& context) {
   }
 }
 
+// A body that came as this much text or more is freed on a worker once a main-thread command
+// is done with it: freeing a JSON value of a million nodes takes the main thread a tenth of a
+// second or more, which every call after it would wait for.
+constexpr std::size_t kFreeOffMainFrom = 1 << 20;
+
+// Main thread, after the command has settled.
+void free_body(std::shared_ptr<CommandContext> context) {
+  if (context.use_count() != 1 || context->call.body_size < kFreeOffMainFrom) return;
+  auto body = std::make_shared<CommandBody>(std::move(context->call.body));
+  context.reset();
+  TaskRuntime::shared().spawn([body = std::move(body)]() mutable { body.reset(); });
+}
+
 }  // namespace
 
 const CommandEntry* find_command(const CommandList& list, std::string_view name) {
@@ -46,6 +60,7 @@ void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> cont
   switch (entry.mode) {
     case RunMode::Main:
       settle(context->reply, run_guarded(entry, *context));
+      free_body(std::move(context));
       return;
     case RunMode::Task:
       TaskRuntime::shared().spawn([&entry, context = std::move(context)] {

@@ -39,6 +39,8 @@ struct CallerView {
 struct CommandCall {
   std::string command;  // whole key for the program's own commands, command part for plugins
   CommandBody body;
+  // The size of the body as the transport received it (JSON text or bytes).
+  std::size_t body_size = 0;
   Headers headers;
   CallerView view;
   // Rules the access check matched, in table order. They point into the authority's tables,

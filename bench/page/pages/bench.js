@@ -1,12 +1,15 @@
 // The page side of the page benchmarks. GET /mode says what to do: {"mode": "startup"} (the
 // first script's report is all) or {"mode": "bridge", ...counts}, which times `invoke` against
 // the bare echoes of bench/page/page_host.cc and reports each measure as
-// {"kind": "result", "name", "unit", "samples": {variant: [one number per round]}}, then
+// {"kind": "result", "name", "unit", "samples": {variant: [one number per round]}} (and, for
+// the small calls, {"kind": "cpu", "name", "costs": {variant: {ui, web, network}}}, each
+// process's CPU microseconds per call), then
 // {"kind": "done"}. Variants of one measure run in turn within a round, in an order that
 // alternates between rounds. Besides the program and its baseline, some measures carry
 // variants that tell where the difference goes: "platform_echo" (the echo through the
 // program's platform layer) and "wire_replica" (the raw baseline with the transport's own
-// request and answer forms, without `invoke` and the bridge), "callback_replica" (the same
+// request and answer forms, without `invoke` and the bridge), "platform_wire" (the same through
+// the program's platform layer), "callback_replica" (the same
 // with `invoke`'s callback table) and "extension_echo" (a message through the program's own
 // message path that the bridge answers at once, without `invoke` or a command) and
 // "bridge_direct" (the whole call through the bridge and get_version, without `invoke` and the
@@ -118,8 +121,8 @@
       "Orvel-Error": "2",
       "Orvel-Invoke-Key": "0123456789abcdefghij",
     };
-    const schemeWire = () =>
-      fetch("benchraw://localhost/wire", { method: "POST", body: "{}", headers: transportHeaders })
+    const schemeWire = (scheme = "benchraw") => () =>
+      fetch(scheme + "://localhost/wire", { method: "POST", body: "{}", headers: transportHeaders })
         .then((r) => {
           const id = r.headers.get("Orvel-Response") === "ok" ? 1 : 2;
           const type = (r.headers.get("Content-Type") || "").split(",")[0];
@@ -131,7 +134,7 @@
     const callbackWire = () => new Promise((resolve, reject) => {
       const ok = internals.transformCallback((v) => { resolve(v); internals.unregisterCallback(err); }, true);
       const err = internals.transformCallback((v) => { reject(v); internals.unregisterCallback(ok); }, true);
-      schemeWire().then((v) => internals.runCallback(ok, v));
+      schemeWire()().then((v) => internals.runCallback(ok, v));
     });
     // The bridge itself, without `invoke` and the transport scripts: the request or message that
     // the transport would send, built here with the launch key that the benchmark program
@@ -187,6 +190,26 @@
       }
       await report({ kind: "result", name, unit, samples });
     }
+    // The CPU time that each process of the program spends per call of each variant (the
+    // runner reads it from /proc around a run of n calls): where a variant's extra time goes,
+    // and whether it is work at all or waiting. Median of three runs, microseconds.
+    async function cpuPerCall(name, variants, run, n) {
+      const cpu = async () => (await fetch("/cpu")).json();
+      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
+      const costs = {};
+      for (const v of names) {
+        const runs = { ui: [], web: [], network: [] };
+        for (let i = 0; i < 3; i++) {
+          const before = await cpu();
+          await run(variants[v], n);
+          const after = await cpu();
+          for (const k of Object.keys(runs)) runs[k].push((after[k] - before[k]) / n / 1000);
+        }
+        const median = (a) => a.sort((x, y) => x - y)[1];
+        costs[v] = { ui: median(runs.ui), web: median(runs.web), network: median(runs.network) };
+      }
+      await report({ kind: "cpu", name, costs });
+    }
     async function check(what, value, expected) {
       if (value !== expected) throw new Error(what + ": " + JSON.stringify(value));
     }
@@ -195,7 +218,8 @@
     await check("get_version", await invokeVersion(), "1.0.0");
     await check("raw scheme", await schemeEcho("benchraw")(), "{}");
     await check("platform scheme", await schemeEcho("benchecho")(), "{}");
-    await check("raw scheme, wire form", await schemeWire(), "1.0.0");
+    await check("raw scheme, wire form", await schemeWire()(), "1.0.0");
+    await check("platform scheme, wire form", await schemeWire("benchecho")(), "1.0.0");
     await check("bridge by scheme, no invoke", await bridgeScheme(), "1.0.0");
     await check("raw message", await rawMessage("1.0.0"), "1.0.0");
 
@@ -243,7 +267,8 @@
       program: invokeVersion,
       baseline: schemeEcho("benchraw"),
       platform_echo: schemeEcho("benchecho"),
-      wire_replica: schemeWire,
+      wire_replica: schemeWire(),
+      platform_wire: schemeWire("benchecho"),
       callback_replica: callbackWire,
       bridge_direct: bridgeScheme,
     };
@@ -253,6 +278,7 @@
         (call) => sequential(call, config.seq));
       await measure("scheme: get_version, " + config.conc + " concurrent", "ms/call", smallScheme,
         (call) => concurrent(call, config.conc));
+      await cpuPerCall("scheme: get_version, sequential", smallScheme, sequential, config.seq);
     }
 
     // ---- a shell command against get_version and the echo: `plugin:path|join` should sit at
@@ -428,6 +454,7 @@
         (call) => sequential(call, config.seq));
       await measure("message: get_version, " + config.conc + " concurrent", "ms/call", smallMessage,
         (call) => concurrent(call, config.conc));
+      await cpuPerCall("message: get_version, sequential", smallMessage, sequential, config.seq);
     }
 
     // ---- large texts on the message transport, against the bare message echo of the same
@@ -465,6 +492,14 @@
           }
           return value;
         };
+        const objectsFirst = (_key, value) => {
+          if (typeof value !== "object" || value === null) return value;
+          if (value instanceof Map) return Object.fromEntries(value.entries());
+          if (value instanceof Uint8Array) return Array.from(value);
+          if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+          if ("__ORVEL_TO_IPC_KEY__" in value) return value.__ORVEL_TO_IPC_KEY__();
+          return value;
+        };
         const once = (fn) => {
           const t0 = performance.now();
           fn();
@@ -476,6 +511,10 @@
             once(() => JSON.stringify(jsonValue));
           costs["text of the " + mib + " MiB JSON array, with the transport's replacer (ms, round " + round + ")"] =
             once(() => JSON.stringify(jsonValue, replacer));
+          costs["text of the " + mib + " MiB JSON array, with the same replacer testing for objects first (ms, round " + round + ")"] =
+            once(() => JSON.stringify(jsonValue, objectsFirst));
+          costs["text of the " + mib + " MiB JSON array, with a replacer that returns every value (ms, round " + round + ")"] =
+            once(() => JSON.stringify(jsonValue, (_key, value) => value));
         }
         await report({ kind: "info", label: "page script, no I/O", unit: "ms", costs });
       }

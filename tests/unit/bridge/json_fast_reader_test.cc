@@ -140,6 +140,7 @@ TEST(JsonFastReaderTest, LargeMessagesReadToTheSameCall) {
   ASSERT_TRUE(exact.has_value());
   EXPECT_TRUE(same(body, *exact));
   EXPECT_EQ(call->headers.at("a"), "b");
+  EXPECT_EQ(call->body_size, text.size());
   // The same message with a repeated member is refused with the reader's text.
   auto twice = read_message(text.substr(0, text.size() - 1) + R"(,"cmd":"x"})");
   ASSERT_FALSE(twice.has_value());

@@ -115,6 +115,25 @@ TEST(CommandList, DeferredReplyThatIsDroppedRejects) {
   EXPECT_EQ(std::get<Rejected>(d.s->answer).value, Json(std::string(kDroppedReplyText)));
 }
 
+// A large body is let go on a worker once a main-thread command has settled: the command still
+// reads all of it, and a context that someone else holds keeps it.
+TEST(CommandList, ALargeBodyIsWholeForItsCommandAndKeptWhileItsContextIsHeld) {
+  const CommandEntry count{"count", RunMode::Main, [](CommandContext& c) -> CommandResult {
+                             return Json(std::get<Json>(c.call.body).size());
+                           }};
+  for (const bool held : {false, true}) {
+    Delivery d;
+    auto context = context_for(d, Json::array());
+    auto& items = std::get<Json>(context->call.body);
+    for (int i = 0; i < 100000; ++i) items.push_back(i);
+    context->call.body_size = 2 << 20;
+    std::shared_ptr<CommandContext> kept = held ? context : nullptr;
+    run_command(count, std::move(context));
+    EXPECT_EQ(std::get<ResolvedJson>(d.s->answer).text, "100000");
+    if (held) EXPECT_EQ(std::get<Json>(kept->call.body).size(), 100000u);
+  }
+}
+
 TEST(CommandListDeathTest, ACommandThatThrowsIsAPanic) {
   for (RunMode mode : {RunMode::Main, RunMode::Task, RunMode::Blocking}) {
     // The entry outlives the task that runs it, as a plugin's list does.
