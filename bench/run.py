@@ -33,6 +33,7 @@ the median of the rounds' ratios with their quartiles.
 
 import argparse
 import json
+import math
 import os
 import queue
 import signal
@@ -421,6 +422,7 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("callback_replica", "the same with `invoke`'s callback table"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
             ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"),
+            ("bridge_early", "a scheme call that the bridge refuses while reading its headers"),
             ("get_version", "get_version in the same rounds"),
             ("object_literal", "one argument, an object literal that is not JSON"),
             ("same_script", "the bare echo answered by the same script text every time"),
@@ -444,14 +446,35 @@ def ratio_median(program, baseline):
     return statistics.median(p / b for p, b in zip(program, baseline))
 
 
+def median_interval(values):
+    """A 95% confidence interval of the median from order statistics: the widest pair of ranks
+    (j, n-1-j) whose binomial(n, 1/2) coverage is still at least 95%. None for fewer than six
+    values, where no such pair exists."""
+    xs = sorted(values)
+    n = len(xs)
+    j = None
+    for lo in range(n // 2):
+        # P(x_lo <= median < x_(n-1-lo)) = P(lo < B(n, 1/2) < n - lo)
+        cover = sum(math.comb(n, i) for i in range(lo + 1, n - lo)) / 2 ** n
+        if cover < 0.95:
+            break
+        j = lo
+    return None if j is None else (xs[j], xs[n - 1 - j])
+
+
 def round_ratios(program, baseline):
     """The median per-round ratio with the spread of the middle half of the rounds (the
-    quartiles), e.g. "1.05x (1.01-1.09)"."""
+    quartiles) and, in brackets, the 95% interval of the median, e.g.
+    "1.05x (1.01-1.09) [1.02-1.07]"."""
     ratios = sorted(p / b for p, b in zip(program, baseline))
     if len(ratios) < 4:
         return "%.2fx (%.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
     q1, _, q3 = statistics.quantiles(ratios, n=4)
-    return "%.2fx (%.2f-%.2f)" % (statistics.median(ratios), q1, q3)
+    text = "%.2fx (%.2f-%.2f)" % (statistics.median(ratios), q1, q3)
+    interval = median_interval(ratios)
+    if interval:
+        text += " [%.2f-%.2f]" % interval
+    return text
 
 
 def fmt_ns(ns):
@@ -525,7 +548,7 @@ def main():
 
     # 2. the page suite
     if "page" in args.only:
-        config = {"rounds": 3 if args.quick else 15, "seq": 500 if args.quick else 1000,
+        config = {"rounds": 3 if args.quick else 31, "seq": 500,
                   "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64],
                   "message_sizes": [10]}
         print("page round trips and large bodies (%d rounds)..." % config["rounds"],
@@ -652,7 +675,8 @@ def main():
             row("events: did not run (%s)" % str(e).splitlines()[0][:80], "", "", "")
 
     lines = ["| measure | program | baseline | ratio | goal | |", "|---|---|---|---|---|---|"]
-    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    # A "|" inside a cell (a command key) would split the Markdown row.
+    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in r) + " |" for r in rows]
     table = "\n".join(lines)
     print(table)
     print("\n(%d cores, %s, load average at the end %s, %.0f s)" % (

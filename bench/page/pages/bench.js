@@ -13,7 +13,8 @@
 // with `invoke`'s callback table) and "extension_echo" (a message through the program's own
 // message path that the bridge answers at once, without `invoke` or a command) and
 // "bridge_direct" (the whole call through the bridge and get_version, without `invoke` and the
-// transport scripts). performance.now() is only good to 1 ms here, so every sample
+// transport scripts) and "bridge_early" (a scheme request that the bridge refuses while
+// reading its headers). performance.now() is only good to 1 ms here, so every sample
 // times a whole loop.
 (async function () {
   // Mode "http": {"url", "mib", "rounds"}. Fetches the URL through the HTTP plugin and streams
@@ -147,6 +148,14 @@
         headers: { "Content-Type": "application/json", "Orvel-Callback": String(ok), "Orvel-Error": String(ok + 1), "Orvel-Invoke-Key": key },
       }).then((r) => r.json()).then((v) => internals.runCallback(ok, v));
     });
+    // The same request without its callback header: the bridge refuses it while reading the
+    // headers, before any call is handled, so this is the floor of a scheme answer from the
+    // bridge.
+    const bridgeEarly = () =>
+      fetch("ipc://localhost/get_version", {
+        method: "POST", body: "{}",
+        headers: { "Content-Type": "application/json", "Orvel-Error": "1", "Orvel-Invoke-Key": key },
+      }).then((r) => r.text());
     const bridgeMessage = () => new Promise((resolve) => {
       const ok = internals.transformCallback(resolve, true);
       window.ipc.postMessage('{"cmd":"get_version","callback":' + ok + ',"error":' + (ok + 1) +
@@ -221,6 +230,7 @@
     await check("raw scheme, wire form", await schemeWire()(), "1.0.0");
     await check("platform scheme, wire form", await schemeWire("benchecho")(), "1.0.0");
     await check("bridge by scheme, no invoke", await bridgeScheme(), "1.0.0");
+    await check("bridge refusing a call", await bridgeEarly(), "missing Orvel-Callback header");
     await check("raw message", await rawMessage("1.0.0"), "1.0.0");
 
     // ---- pure page-script costs, no I/O: microseconds per call
@@ -271,6 +281,7 @@
       platform_wire: schemeWire("benchecho"),
       callback_replica: callbackWire,
       bridge_direct: bridgeScheme,
+      bridge_early: bridgeEarly,
     };
     if (want("scheme_small")) {
       for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
