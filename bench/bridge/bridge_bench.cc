@@ -83,6 +83,24 @@ void BM_ReadMessageLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMessageLarge)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
+// The same, reading only: the value is freed outside the timing, as the bridge frees a large
+// body on a worker once its command has settled.
+void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
+  const std::string text = std::string(R"({"cmd":"bench_sink","callback":1,"error":2,"options":)") +
+                           R"({"customProtocolIpcBlocked":true},"payload":)" +
+                           reply_text(static_cast<std::size_t>(state.range(0))) +
+                           R"(,"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+  for (auto _ : state) {
+    auto call = bridge::read_message(text);
+    benchmark::DoNotOptimize(call);
+    state.PauseTiming();
+    call = unexpected(std::string());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadMessageLargeReadOnly)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
 // A reply of about state.range(0) bytes from the program's own writer: written plainly or in
 // the parse form, without a check.
 void BM_ReplyScript(benchmark::State& state) {
