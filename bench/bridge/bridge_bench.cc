@@ -68,13 +68,16 @@ std::string reply_text(std::size_t n) {
   return text;
 }
 
-// A message whose payload is a JSON array of about state.range(0) bytes, as the page's message
+// A message whose payload is a JSON array of about n bytes, as the page's message
 // transport sends a large argument.
+std::string large_message(std::size_t n) {
+  return std::string(R"({"cmd":"bench_sink","callback":1,"error":2,"options":)") +
+         R"({"customProtocolIpcBlocked":true},"payload":)" + reply_text(n) +
+         R"(,"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+}
+
 void BM_ReadMessageLarge(benchmark::State& state) {
-  const std::string text = std::string(R"({"cmd":"bench_sink","callback":1,"error":2,"options":)") +
-                           R"({"customProtocolIpcBlocked":true},"payload":)" +
-                           reply_text(static_cast<std::size_t>(state.range(0))) +
-                           R"(,"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+  const std::string text = large_message(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto call = bridge::read_message(text);
     benchmark::DoNotOptimize(call);
@@ -86,10 +89,7 @@ BENCHMARK(BM_ReadMessageLarge)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 // The same, reading only: the value is freed outside the timing, as the bridge frees a large
 // body on a worker once its command has settled.
 void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
-  const std::string text = std::string(R"({"cmd":"bench_sink","callback":1,"error":2,"options":)") +
-                           R"({"customProtocolIpcBlocked":true},"payload":)" +
-                           reply_text(static_cast<std::size_t>(state.range(0))) +
-                           R"(,"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+  const std::string text = large_message(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto call = bridge::read_message(text);
     benchmark::DoNotOptimize(call);
