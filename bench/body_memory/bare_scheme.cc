@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/page/trust_certificate.h"
 #include "shell/platform/gtk/body_reader.h"
 
 namespace {
@@ -100,16 +101,7 @@ int main(int argc, char** argv) {
   g_keep = std::strcmp(argv[3], "keep") == 0;
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_new();
-  GError* error = nullptr;
-  GTlsCertificate* cert = g_tls_certificate_new_from_file(argv[2], &error);
-  if (cert == nullptr) {
-    std::fprintf(stderr, "%s\n", error->message);
-    return 1;
-  }
-  GUri* uri = g_uri_parse(argv[1], G_URI_FLAGS_NONE, nullptr);
-  webkit_web_context_allow_tls_certificate_for_host(context, cert, g_uri_get_host(uri));
-  g_uri_unref(uri);
-  g_object_unref(cert);
+  if (!trust_certificate(context, argv[1], argv[2])) return 1;
   webkit_web_context_register_uri_scheme(context, "benchbare", on_scheme, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "benchbare");

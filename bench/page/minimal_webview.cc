@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include "bench/page/trust_certificate.h"
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s URL [CERT.pem]\n", argv[0]);
@@ -20,18 +22,7 @@ int main(int argc, char** argv) {
   }
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_new();
-  if (argc > 2) {
-    GError* error = nullptr;
-    GTlsCertificate* cert = g_tls_certificate_new_from_file(argv[2], &error);
-    if (cert == nullptr) {
-      std::fprintf(stderr, "%s\n", error->message);
-      return 1;
-    }
-    GUri* uri = g_uri_parse(argv[1], G_URI_FLAGS_NONE, nullptr);
-    webkit_web_context_allow_tls_certificate_for_host(context, cert, g_uri_get_host(uri));
-    g_uri_unref(uri);
-    g_object_unref(cert);
-  }
+  if (argc > 2 && !trust_certificate(context, argv[1], argv[2])) return 1;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1366, 768);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
