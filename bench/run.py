@@ -131,12 +131,13 @@ def rss_kib(pid):
     return 0
 
 
-def http_suite(argv, config, timeout):
-    """The page's HTTP plugin measure; the program's RSS when idle and its peak after the
-    streamed fetches (read at the page's marks, before the baseline runs)."""
+def marked_suite(argv, config, timeout, mode, peak_mark, reset_at_idle=False):
+    """A page measure in `mode` that marks "idle" and then `peak_mark`: the program's RSS at
+    the first mark and its peak at the second (both before the baselines run). With
+    `reset_at_idle` the peak starts over at "idle", so that start-up's own peak does not count."""
     MODE.clear()
     MODE.update(config)
-    MODE["mode"] = "http"
+    MODE["mode"] = mode
     drain()
     COLLECTED.clear()
     proc = start(argv)
@@ -145,37 +146,24 @@ def http_suite(argv, config, timeout):
         deadline = time.time() + timeout
         wait_report("idle", deadline, proc)
         memory["idle_kib"] = rss_kib(proc.pid)
-        memory["idle_peak_kib"] = peak_kib(proc.pid)
-        # The peak from here on: start-up's own peak is not the stream's.
-        reset_peak(proc.pid)
-        wait_report("fetched", deadline, proc)
-        memory["peak_kib"] = peak_kib(proc.pid)
-        wait_report("done", deadline, proc)
-    finally:
-        stop(proc)
-    return [r for r in COLLECTED if r.get("kind") == "result"], memory
-
-
-def events_suite(argv, config, timeout):
-    """The page's events and channel measures; the program's RSS when idle and its peak after
-    streaming once alone (read at the page's marks, before the baselines run)."""
-    MODE.clear()
-    MODE.update(config)
-    MODE["mode"] = "events"
-    drain()
-    COLLECTED.clear()
-    proc = start(argv)
-    memory = {}
-    try:
-        deadline = time.time() + timeout
-        wait_report("idle", deadline, proc)
-        memory["idle_kib"] = rss_kib(proc.pid)
-        wait_report("streamed", deadline, proc)
+        if reset_at_idle:
+            reset_peak(proc.pid)
+        wait_report(peak_mark, deadline, proc)
         memory["peak_kib"] = peak_kib(proc.pid)
         wait_report("done", deadline, proc)
     finally:
         stop(proc)
     return [r for r in COLLECTED if r.get("kind") in ("result", "info", "cpu")], memory
+
+
+def http_suite(argv, config, timeout):
+    """The page's HTTP plugin measure; the peak is that of the streamed fetches alone."""
+    return marked_suite(argv, config, timeout, "http", "fetched", reset_at_idle=True)
+
+
+def events_suite(argv, config, timeout):
+    """The page's events and channel measures; the peak after streaming once alone."""
+    return marked_suite(argv, config, timeout, "events", "streamed")
 
 
 def curl_mib_per_s(url, mib, rounds):
