@@ -219,6 +219,17 @@
       }
       await report({ kind: "cpu", name, costs });
     }
+
+    // get_version and its variants on one transport: warm-up calls, then sequential and
+    // concurrent calls, then each process's CPU time per call.
+    async function smallCalls(transport, variants) {
+      for (const call of Object.values(variants)) await sequential(call, config.warm);
+      await measure(transport + ": get_version, sequential", "ms/call", variants,
+        (call) => sequential(call, config.seq));
+      await measure(transport + ": get_version, " + config.conc + " concurrent", "ms/call", variants,
+        (call) => concurrent(call, config.conc));
+      await cpuPerCall(transport + ": get_version, sequential", variants, sequential, config.seq);
+    }
     async function check(what, value, expected) {
       if (value !== expected) throw new Error(what + ": " + JSON.stringify(value));
     }
@@ -283,14 +294,7 @@
       bridge_direct: bridgeScheme,
       bridge_early: bridgeEarly,
     };
-    if (want("scheme_small")) {
-      for (const call of Object.values(smallScheme)) await sequential(call, config.warm);
-      await measure("scheme: get_version, sequential", "ms/call", smallScheme,
-        (call) => sequential(call, config.seq));
-      await measure("scheme: get_version, " + config.conc + " concurrent", "ms/call", smallScheme,
-        (call) => concurrent(call, config.conc));
-      await cpuPerCall("scheme: get_version, sequential", smallScheme, sequential, config.seq);
-    }
+    if (want("scheme_small")) await smallCalls("scheme", smallScheme);
 
     // ---- a shell command against get_version and the echo: `plugin:path|join` should sit at
     // the same ratio to the echo as get_version.
@@ -459,14 +463,7 @@
       extension_echo: extensionEcho,
       bridge_direct: bridgeMessage,
     };
-    if (want("message_small")) {
-      for (const call of Object.values(smallMessage)) await sequential(call, config.warm);
-      await measure("message: get_version, sequential", "ms/call", smallMessage,
-        (call) => sequential(call, config.seq));
-      await measure("message: get_version, " + config.conc + " concurrent", "ms/call", smallMessage,
-        (call) => concurrent(call, config.conc));
-      await cpuPerCall("message: get_version, sequential", smallMessage, sequential, config.seq);
-    }
+    if (want("message_small")) await smallCalls("message", smallMessage);
 
     // ---- large texts on the message transport, against the bare message echo of the same
     // text: replies (a JSON array, and raw bytes written as their array of numbers) and
