@@ -161,14 +161,14 @@ bool have_gtk() {
   return ok;
 }
 
-// Shows the bar in a window and opens every level: the first item of each menu is selected
-// (which has the program build that submenu) and its submenu laid out.
-void show_and_lay_out(GtkWidget* bar) {
+// Shows the bar in a window, as installing the menu does; with `open_levels`, also opens every
+// level: the first item of each menu is selected (which has the program build that submenu)
+// and its submenu laid out.
+void show_bar(GtkWidget* bar, bool open_levels) {
   GtkWidget* window = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window), bar);
   gtk_widget_show_all(window);
-  GtkMenuShell* shell = GTK_MENU_SHELL(bar);
-  for (;;) {
+  for (GtkMenuShell* shell = GTK_MENU_SHELL(bar); open_levels;) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
     GtkWidget* item = children != nullptr ? GTK_WIDGET(children->data) : nullptr;
     g_list_free(children);
@@ -195,7 +195,10 @@ platform::MenuDesc desc_of(const Json& entries) {
   return *h.platform.menu_bar();
 }
 
-void gtk_bar(benchmark::State& state, const Json& entries) {
+// Building the bar from the page's menu and showing it: with `open_levels` every level is
+// opened; without, only the bar is shown, as installing the menu or showing it again after a
+// change does (its menus are laid out only when opened).
+void gtk_bar(benchmark::State& state, const Json& entries, bool open_levels) {
   if (!have_gtk()) {
     state.SkipWithError("no display");
     return;
@@ -205,46 +208,25 @@ void gtk_bar(benchmark::State& state, const Json& entries) {
       std::make_shared<const platform::gtk::MenuActivate>([](platform::MenuAction, auto&) {});
   for (auto _ : state) {
     GtkAccelGroup* accel_group = gtk_accel_group_new();
-    GtkWidget* bar = platform::gtk::build_menu_bar(desc, accel_group, on_activate);
-    show_and_lay_out(bar);
+    show_bar(platform::gtk::build_menu_bar(desc, accel_group, on_activate), open_levels);
     g_object_unref(accel_group);
   }
 }
 
-// Building the bar and showing it in its window, as installing the menu or showing it again
-// after a change does; its menus are laid out only when opened.
-void gtk_bar_installed(benchmark::State& state, const Json& entries) {
-  if (!have_gtk()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  const platform::MenuDesc desc = desc_of(entries);
-  auto on_activate =
-      std::make_shared<const platform::gtk::MenuActivate>([](platform::MenuAction, auto&) {});
-  for (auto _ : state) {
-    GtkAccelGroup* accel_group = gtk_accel_group_new();
-    GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* bar = platform::gtk::build_menu_bar(desc, accel_group, on_activate);
-    gtk_container_add(GTK_CONTAINER(window), bar);
-    gtk_widget_show_all(window);
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    gtk_widget_destroy(window);
-    g_object_unref(accel_group);
-  }
-}
-
-void BM_GtkInstall_Items10000(benchmark::State& state) { gtk_bar_installed(state, flat_entries()); }
+void BM_GtkInstall_Items10000(benchmark::State& state) { gtk_bar(state, flat_entries(), false); }
 BENCHMARK(BM_GtkInstall_Items10000)->Unit(benchmark::kMillisecond);
 
-void BM_GtkInstall_Nested100(benchmark::State& state) {
-  gtk_bar_installed(state, nested_entries());
-}
+void BM_GtkInstall_Nested100(benchmark::State& state) { gtk_bar(state, nested_entries(), false); }
 BENCHMARK(BM_GtkInstall_Nested100)->Unit(benchmark::kMillisecond);
 
-void BM_GtkBuildAndShow_Items10000(benchmark::State& state) { gtk_bar(state, flat_entries()); }
+void BM_GtkBuildAndShow_Items10000(benchmark::State& state) {
+  gtk_bar(state, flat_entries(), true);
+}
 BENCHMARK(BM_GtkBuildAndShow_Items10000)->Unit(benchmark::kMillisecond);
 
-void BM_GtkBuildAndShow_Nested100(benchmark::State& state) { gtk_bar(state, nested_entries()); }
+void BM_GtkBuildAndShow_Nested100(benchmark::State& state) {
+  gtk_bar(state, nested_entries(), true);
+}
 BENCHMARK(BM_GtkBuildAndShow_Nested100)->Unit(benchmark::kMillisecond);
 
 // Baselines: as many plain GTK menu items, made with GTK calls alone.
@@ -262,7 +244,7 @@ void BM_GtkBaseline_Items10000(benchmark::State& state) {
                             gtk_menu_item_new_with_label(("Item " + std::to_string(i)).c_str()));
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
-    show_and_lay_out(bar);
+    show_bar(bar, true);
   }
 }
 BENCHMARK(BM_GtkBaseline_Items10000)->Unit(benchmark::kMillisecond);
@@ -285,7 +267,7 @@ void BM_GtkBaseline_Nested100(benchmark::State& state) {
         shell = submenu;
       }
     }
-    show_and_lay_out(bar);
+    show_bar(bar, true);
   }
 }
 BENCHMARK(BM_GtkBaseline_Nested100)->Unit(benchmark::kMillisecond);
