@@ -10,6 +10,7 @@
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/json_validator.h"
 #include "shell/bridge/message.h"
+#include "tests/unit/support/same_json.h"
 
 namespace {
 
@@ -57,26 +58,6 @@ std::string literal_of(const std::string& script) {
   return out;
 }
 
-// Equal values of equal types all the way down (operator== takes 0 and 0u as equal).
-bool same(const orvel::Json& a, const orvel::Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!same(a[i], b[i])) return false;
-    return true;
-  }
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [key, value] : a.items()) {
-      auto other = b.find(key);
-      if (other == b.end() || !same(value, *other)) return false;
-    }
-    return true;
-  }
-  return a == b || (a.is_number_float() && a.get<double>() != a.get<double>());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The fast reading path gives the reader's own value wherever it answers.
   if (auto fast = orvel::bridge::fast_read_json(text, {})) {
     auto exact = orvel::bridge::read_json_by_reader(text, {});
-    check(exact.has_value() && same(*fast, *exact));
+    check(exact.has_value() && orvel::test::same_json(*fast, *exact));
   }
   // The fast validator never accepts a text that the JSON reader refuses.
   if (orvel::bridge::surely_valid_json(text)) check(orvel::Json::accept(text));

@@ -5,36 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/message.h"
+#include "tests/unit/support/same_json.h"
 
 namespace orvel::bridge {
 namespace {
 
-// Equal values of equal types all the way down (operator== takes 0 and 0u as equal).
-bool same(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!same(a[i], b[i])) return false;
-    return true;
-  }
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [key, value] : a.items()) {
-      auto other = b.find(key);
-      if (other == b.end() || !same(value, *other)) return false;
-    }
-    return true;
-  }
-  if (a.is_number_float())
-    return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
-  return a == b;
-}
+using test::same_json;
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -69,7 +49,7 @@ TEST(JsonFastReaderTest, ValuesMatchTheReader) {
     auto exact = read_json_by_reader(text, {});
     ASSERT_TRUE(fast.has_value());
     ASSERT_TRUE(exact.has_value());
-    EXPECT_TRUE(same(*fast, *exact)) << fast->dump() << " vs " << exact->dump();
+    EXPECT_TRUE(same_json(*fast, *exact)) << fast->dump() << " vs " << exact->dump();
   }
 }
 
@@ -138,7 +118,7 @@ TEST(JsonFastReaderTest, LargeMessagesReadToTheSameCall) {
   const Json& body = std::get<Json>(call->body);
   auto exact = read_json_by_reader(payload);
   ASSERT_TRUE(exact.has_value());
-  EXPECT_TRUE(same(body, *exact));
+  EXPECT_TRUE(same_json(body, *exact));
   EXPECT_EQ(call->headers.at("a"), "b");
   EXPECT_EQ(call->body_size, text.size());
   // The same message with a repeated member is refused with the reader's text.
