@@ -95,6 +95,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.close()
         self.close_connection = True
 
+    def hold_until_closed(self):
+        """Reads and drops whatever the client sends until it closes (30 s at most), then ends
+        the connection without an answer of its own."""
+        self.connection.settimeout(30)
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+        self.close_connection = True
+
     def do_GET(self):
         if self.proxy_mode:
             return self.reply(200, b"PROXY\n" + self.raw_request())
@@ -179,14 +190,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "1000000")
             self.end_headers()
             self.wfile.flush()
-            self.connection.settimeout(30)
-            try:
-                while self.connection.recv(4096):
-                    pass
-            except OSError:
-                pass
-            self.close_connection = True
-            return
+            return self.hold_until_closed()
         if route == "cookies":
             values = urllib.parse.parse_qs(url.query, keep_blank_values=True).get("c", [])
             return self.reply(200, b"ok", [("Set-Cookie", v) for v in values])
@@ -194,14 +198,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Bad: a\xffb\r\nContent-Length: 0\r\n\r\n")
             return
         if route == "stall-head":
-            self.connection.settimeout(30)
-            try:
-                while self.connection.recv(4096):
-                    pass
-            except OSError:
-                pass
-            self.close_connection = True
-            return
+            return self.hold_until_closed()
         return self.reply(404, b"no such route")
 
     do_POST = do_GET
