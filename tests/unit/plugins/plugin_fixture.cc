@@ -89,6 +89,15 @@ bool PluginTest::answered() {
   return pending_->answer.has_value();
 }
 
+bool PluginTest::answered_without_main_loop(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!answered()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 PageAnswer PluginTest::call(const std::string& command, Json args) {
   start(command, std::move(args));
   auto got = answer();

@@ -37,6 +37,9 @@ class PluginTest : public ::testing::Test {
   std::optional<PageAnswer> answer();
   // Whether the started call has been answered, without waiting.
   bool answered();
+  // Waits (at most `limit`) for the started call's answer without turning the main loop, so
+  // that only a call that needs nothing of the main thread is answered.
+  bool answered_without_main_loop(std::chrono::milliseconds limit = std::chrono::seconds(5));
   // start + answer.
   PageAnswer call(const std::string& command, Json args = Json::object());
 
