@@ -1,9 +1,6 @@
 #include "shell/plugins/fs/write_body.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "shell/support/base/ascii.h"
 
@@ -57,26 +54,16 @@ Expected<WriteRequest> read_write_request(const CommandCall& call) {
   return request;
 }
 
-int open_flags(const std::optional<WriteOptions>& options) {
-  if (!options) return O_WRONLY | O_CREAT | O_TRUNC;
-  int flags = O_WRONLY;
-  flags |= options->append ? O_APPEND : O_TRUNC;
-  if (options->create) flags |= O_CREAT;
-  if (options->create_new) flags |= O_CREAT | O_EXCL;
-  return flags;
-}
-
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+WriteSettings write_settings(const std::optional<WriteOptions>& options) {
+  WriteSettings settings;
+  settings.open_flags = O_NOFOLLOW;
+  if (!options) return settings;
+  settings.append = options->append;
+  settings.creation = options->create_new ? Creation::Exclusive
+                      : options->create   ? Creation::IfMissing
+                                          : Creation::Never;
+  settings.mode = static_cast<mode_t>(options->mode.value_or(0666));
+  return settings;
 }
 
 }  // namespace orvel::fs

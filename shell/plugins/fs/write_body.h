@@ -10,6 +10,7 @@
 #include "shell/core/command.h"
 #include "shell/plugins/fs/fs_path.h"
 #include "shell/plugins/fs/options.h"
+#include "shell/plugins/fs/replace_file.h"
 
 namespace orvel::fs {
 
@@ -36,10 +37,7 @@ std::optional<WriteOptions> parse_options_header(const std::optional<std::string
 // "unexpected invoke body", then the `path` header's texts.
 Expected<WriteRequest> read_write_request(const CommandCall& call);
 
-// open(2) flags for the options: without options create and truncate.
-int open_flags(const std::optional<WriteOptions>& options);
-
-// Writes everything; 0, or the errno of the write that failed.
-int write_all(int fd, std::span<const std::uint8_t> bytes);
+// How the options open and write the file: without options create when missing and replace.
+WriteSettings write_settings(const std::optional<WriteOptions>& options);
 
 }  // namespace orvel::fs

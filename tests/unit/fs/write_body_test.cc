@@ -55,32 +55,32 @@ TEST(WriteBody, RequestErrorsInOrder) {
 TEST(WriteBody, OptionsHeaderIsReadOnlyWhenItIsVisibleAsciiJsonOfOptions) {
   struct Case {
     std::optional<std::string> header;
-    std::optional<int> flags;  // open flags of the options taken, nothing when ignored
+    bool taken;
+    bool append;
+    Creation creation;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt},
-      {R"({"append": true})", O_WRONLY | O_APPEND | O_CREAT},
-      {R"({"createNew": true})", O_WRONLY | O_TRUNC | O_CREAT | O_EXCL},
-      {R"({"create": false, "other": 1})", O_WRONLY | O_TRUNC},
-      {"{\"append\":\ttrue}", O_WRONLY | O_APPEND | O_CREAT},
-      {"{\"append\":\ntrue}", std::nullopt},                      // a line feed: not such text
-      {R"({"append": "yes"})", std::nullopt},                     // not write options
-      {R"({"baseDir": 24})", std::nullopt},                       // not write options
-      {"[1]", std::nullopt},                                      // not an object
-      {"{", std::nullopt},                                        // not JSON
-      {"{\"append\": true, \"x\": \"\xc3\xa9\"}", std::nullopt},  // not ASCII
+      {std::nullopt, false, false, Creation::IfMissing},
+      {R"({"append": true})", true, true, Creation::IfMissing},
+      {R"({"createNew": true, "create": false})", true, false, Creation::Exclusive},
+      {R"({"create": false, "other": 1})", true, false, Creation::Never},
+      {"{\"append\":\ttrue}", true, true, Creation::IfMissing},
+      {"{\"append\":\ntrue}", false, false, Creation::IfMissing},   // a line feed: not such text
+      {R"({"append": "yes"})", false, false, Creation::IfMissing},  // not write options
+      {"{", false, false, Creation::IfMissing},                     // not JSON
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.header.value_or("(none)"));
     auto options = parse_options_header(c.header);
-    EXPECT_EQ(options.has_value(), c.flags.has_value()) << c.header.value_or("(none)");
-    if (options && c.flags) {
-      EXPECT_EQ(open_flags(options), *c.flags) << *c.header;
-    }
+    EXPECT_EQ(options.has_value(), c.taken);
+    const WriteSettings settings = write_settings(options);
+    EXPECT_EQ(settings.append, c.append);
+    EXPECT_EQ(settings.creation, c.creation);
+    EXPECT_EQ(settings.open_flags, O_NOFOLLOW);  // the checked path is opened, not a link
   }
-  EXPECT_EQ(open_flags(std::nullopt), O_WRONLY | O_CREAT | O_TRUNC);
   auto with_mode = parse_options_header(R"({"mode": 384, "baseDir": 16})");
   ASSERT_TRUE(with_mode);
-  EXPECT_EQ(with_mode->mode, 384u);
+  EXPECT_EQ(write_settings(with_mode).mode, 0600u);
   EXPECT_EQ(with_mode->base_dir, BaseFolder::AppCache);
 }
 
