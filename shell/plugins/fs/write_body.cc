@@ -62,7 +62,7 @@ WriteSettings write_settings(const std::optional<WriteOptions>& options) {
   settings.creation = options->create_new ? Creation::Exclusive
                       : options->create   ? Creation::IfMissing
                                           : Creation::Never;
-  settings.mode = static_cast<mode_t>(options->mode.value_or(0666));
+  settings.mode = static_cast<mode_t>(options->mode.value_or(0666) & 0777);
   return settings;
 }
 

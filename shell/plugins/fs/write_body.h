@@ -37,7 +37,9 @@ std::optional<WriteOptions> parse_options_header(const std::optional<std::string
 // "unexpected invoke body", then the `path` header's texts.
 Expected<WriteRequest> read_write_request(const CommandCall& call);
 
-// How the options open and write the file: without options create when missing and replace.
+// How the options open and write the file: without options create when missing and replace. A
+// new file's mode keeps only the permission bits (no setuid, setgid or sticky bit); the umask
+// applies as it does to every new file.
 WriteSettings write_settings(const std::optional<WriteOptions>& options);
 
 }  // namespace orvel::fs

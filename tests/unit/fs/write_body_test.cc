@@ -84,5 +84,22 @@ TEST(WriteBody, OptionsHeaderIsReadOnlyWhenItIsVisibleAsciiJsonOfOptions) {
   EXPECT_EQ(with_mode->base_dir, BaseFolder::AppCache);
 }
 
+// A new file gets the permission bits of `mode` only: never setuid, setgid or sticky.
+TEST(WriteBody, ModeKeepsOnlyThePermissionBits) {
+  const std::vector<std::pair<std::string, mode_t>> cases = {
+      {"{}", 0666},
+      {R"({"mode": 384})", 0600},
+      {R"({"mode": 3583})", 0777},  // 0o6777
+      {R"({"mode": 4095})", 0777},  // 0o7777
+      {R"({"mode": 1023})", 0777},  // 0o1777
+  };
+  for (const auto& [header, mode] : cases) {
+    auto options = parse_options_header(header);
+    ASSERT_TRUE(options) << header;
+    EXPECT_EQ(write_settings(options).mode, mode) << header;
+  }
+  EXPECT_EQ(write_settings(std::nullopt).mode, 0666u);
+}
+
 }  // namespace
 }  // namespace orvel::fs

@@ -50,9 +50,11 @@
     e2e.eq(await outcome(fs("write_file", new Uint8Array([3]),
       { headers: { path: encodeURIComponent(p), options: "{not json" } })), ok(null), "bad options");
     e2e.eq(await read(p), [3], "bad options ignored");
-    // The mode of a new file (checked from outside).
+    // The mode of a new file (checked from outside): permission bits only, never setuid/setgid.
     e2e.eq(await outcome(writeFile(dir() + "/private.bin", new Uint8Array([1]), { mode: 0o600 })),
       ok(null), "mode");
+    e2e.eq(await outcome(writeFile(dir() + "/no-setid.bin", new Uint8Array([1]), { mode: 0o6777 })),
+      ok(null), "mode 6777");
   });
 
   e2e.add("fs_write_file_request_errors", async () => {
