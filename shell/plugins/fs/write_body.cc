@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "shell/bridge/json_reader.h"
 #include "shell/support/base/ascii.h"
 
 namespace orvel::fs {
@@ -32,13 +33,18 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
   return std::nullopt;
 }
 
-std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header) {
-  if (!header || !is_visible_ascii(*header)) return std::nullopt;
-  Json parsed = Json::parse(*header, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  auto options = ArgTraits<WriteOptions>::from(parsed);
-  if (!options) return std::nullopt;
-  return *options;
+Expected<std::optional<WriteOptions>> parse_options_header(
+    const std::optional<std::string>& header) {
+  constexpr std::string_view kPrefix = "invalid options header: ";
+  if (!header) return std::optional<WriteOptions>{};
+  if (!is_visible_ascii(*header)) {
+    return unexpected(std::string(kPrefix) + "it may hold only tabs and visible ASCII characters");
+  }
+  auto parsed = bridge::read_json(*header);
+  if (!parsed) return unexpected(std::string(kPrefix) + parsed.error());
+  auto options = ArgTraits<WriteOptions>::from(*parsed);
+  if (!options) return unexpected(std::string(kPrefix) + options.error());
+  return std::optional<WriteOptions>{std::move(*options)};
 }
 
 Expected<WriteRequest> read_write_request(const CommandCall& call) {
@@ -50,7 +56,9 @@ Expected<WriteRequest> read_write_request(const CommandCall& call) {
   auto path = decode_path_header(find_header(call.headers, "path"));
   if (!path) return unexpected(std::move(path).error());
   request.path = std::move(*path);
-  request.options = parse_options_header(find_header(call.headers, "options"));
+  auto options = parse_options_header(find_header(call.headers, "options"));
+  if (!options) return unexpected(std::move(options).error());
+  request.options = std::move(*options);
   return request;
 }
 

@@ -30,11 +30,14 @@ Bytes bytes_of_array(const Json& array);
 // The header of that name, compared without case.
 std::optional<std::string> find_header(const Headers& headers, std::string_view name);
 
-// The `options` header as write options: nothing when absent, when it holds anything but tabs
-// and bytes 32 to 126, or when it does not read as write options.
-std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header);
+// The `options` header as write options: nothing when absent. A header that holds anything but
+// tabs and bytes 32 to 126, is no JSON, or is no write-options record (a member of the wrong
+// type) is refused with "invalid options header: " and what is wrong with it, so that a call
+// meant to append never truncates instead.
+Expected<std::optional<WriteOptions>> parse_options_header(
+    const std::optional<std::string>& header);
 
-// "unexpected invoke body", then the `path` header's texts.
+// "unexpected invoke body", then the `path` header's texts, then the `options` header's.
 Expected<WriteRequest> read_write_request(const CommandCall& call);
 
 // How the options open and write the file: without options create when missing and replace. A
