@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <optional>
 #include <vector>
 
 #include "tests/unit/http/support/test_server.h"
@@ -64,48 +63,25 @@ TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
 // A write that cannot finish (past the file-size limit, with and without fallocate, or on a full
 // disk) leaves an existing file's bytes as they were, and no file where there was none.
 TEST(WriteWholeFile, AFailedWriteKeepsTheOldBytesAndLeavesNoNewFile) {
-  struct Case {
-    const char* mount;  // nothing: the temporary folder
-    const char* options;
-    rlim_t limit;
-    const char* text;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, 6000, "File too large (os error 27)"},
-      {"ramfs", "", 6000, "File too large (os error 27)"},  // no fallocate there
-      {"tmpfs", "size=64k", RLIM_INFINITY, "No space left on device (os error 28)"},
-  };
   const std::string old(4000, 'o');
   const std::vector<std::uint8_t> large(200000, 'n');
-  std::string skipped;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mount ? c.mount : "temporary folder");
-    TempDir dir;
-    std::optional<orvel::test::TestMount> disk;
-    if (c.mount) {
-      disk.emplace(c.mount, c.options);
-      if (!disk->mounted()) {
-        skipped = disk->why_not();
-        continue;
-      }
-    }
-    const std::string folder = disk ? disk->path() : dir.path();
+  auto skipped = orvel::test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+    const std::string text = os_error_text(disk.error);
     const std::string existing = folder + "/old.bin";
     ASSERT_TRUE(write_whole_file(existing, bytes_of(old)));
-    orvel::test::FileSizeLimit limit(c.limit);
     auto replaced = write_whole_file(existing, large);
     ASSERT_FALSE(replaced);
-    EXPECT_EQ(replaced.error(), c.text);
+    EXPECT_EQ(replaced.error(), text);
     EXPECT_TRUE(orvel::test::read_file(existing) == old) << "the old bytes changed";
     auto created = write_whole_file(folder + "/new.bin", large);
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), c.text);
+    EXPECT_EQ(created.error(), text);
     EXPECT_FALSE(orvel::test::exists(folder + "/new.bin"));
     // What fits is written.
     ASSERT_TRUE(write_whole_file(existing, bytes_of("fits")));
     EXPECT_EQ(orvel::test::read_file(existing), "fits");
-  }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  });
+  if (skipped) GTEST_SKIP() << *skipped;
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
+#include "shell/plugins/fs/os_error.h"
 #include "tests/unit/support/failing_disk.h"
 
 namespace orvel::fs {
@@ -84,57 +84,34 @@ TEST_F(FileCopyTest, SourcesThatAreNoRegularFileFail) {
 // A copy that cannot finish (past the file-size limit, with and without fallocate, or on a full
 // disk) leaves an existing destination as it was (bytes and mode), and no new destination.
 TEST_F(FileCopyTest, AFailedCopyKeepsTheDestinationAndLeavesNoNewOne) {
-  struct Case {
-    const char* mount;  // nothing: the temporary folder
-    const char* options;
-    rlim_t limit;
-    const char* text;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, 6000, "File too large (os error 27)"},
-      {"ramfs", "", 6000, "File too large (os error 27)"},  // no fallocate there
-      {"tmpfs", "size=64k", RLIM_INFINITY, "No space left on device (os error 28)"},
-  };
   write("/large", std::string(200000, 'n'));
   ::chmod((root_ + "/large").c_str(), 0640);
   write("/small", "fits");
   const std::string old(4000, 'o');
-  std::string skipped;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mount ? c.mount : "temporary folder");
-    std::optional<test::TestMount> disk;
-    std::string folder = root_ + "/plain";
-    if (c.mount) {
-      disk.emplace(c.mount, c.options);
-      if (!disk->mounted()) {
-        skipped = disk->why_not();
-        continue;
-      }
-      folder = disk->path();
-    }
-    stdfs::create_directories(folder);
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto skipped = test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+    const std::string text = os_error_text(disk.error);
     const std::string existing = folder + "/old.bin";
     std::ofstream(existing, std::ios::binary) << old;
     ::chmod(existing.c_str(), 0604);
-    test::FileSizeLimit limit(c.limit);
     auto replaced = copy_regular_file(root_ + "/large", existing);
     ASSERT_FALSE(replaced);
-    EXPECT_EQ(replaced.error(), c.text);
-    std::ifstream in(existing, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old)
-        << "the old bytes changed";
+    EXPECT_EQ(replaced.error(), text);
+    EXPECT_TRUE(contents(existing) == old) << "the old bytes changed";
     struct stat st;
     ASSERT_EQ(::stat(existing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     auto created = copy_regular_file(root_ + "/large", folder + "/new.bin");
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), c.text);
+    EXPECT_EQ(created.error(), text);
     EXPECT_FALSE(stdfs::exists(folder + "/new.bin"));
     ASSERT_TRUE(copy_regular_file(root_ + "/small", existing));
-    std::ifstream again(existing, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "fits");
-  }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(contents(existing), "fits");
+  });
+  if (skipped) GTEST_SKIP() << *skipped;
 }
 
 TEST_F(FileCopyTest, RemoveTreeRemovesLinksNotTheirTargets) {

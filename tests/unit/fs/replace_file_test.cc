@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "shell/plugins/fs/os_error.h"
@@ -40,35 +39,6 @@ struct stat stat_of(const std::string& path) {
   return st;
 }
 
-// A folder for one case: a fresh temporary one, or a fresh mount of `type`.
-class Place {
- public:
-  Place(const char* type, const char* options) {
-    if (type != nullptr) {
-      mount_.emplace(type, options);
-      folder_ = mount_->path();
-      return;
-    }
-    std::string tmpl = (stdfs::temp_directory_path() / "fs-replace-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) folder_ = owned_ = tmpl;
-  }
-  ~Place() {
-    if (!owned_.empty()) stdfs::remove_all(owned_);
-  }
-  // Why this place cannot be had here, or nothing.
-  std::optional<std::string> unavailable() const {
-    if (mount_ && !mount_->mounted()) return mount_->why_not();
-    if (folder_.empty()) return "no temporary folder";
-    return std::nullopt;
-  }
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
-
- private:
-  std::optional<test::TestMount> mount_;
-  std::string folder_;
-  std::string owned_;
-};
-
 WriteSettings replacing() { return WriteSettings{}; }
 WriteSettings appending() {
   WriteSettings s;
@@ -84,7 +54,7 @@ TEST(WriteFileBytes, ReplacesTheBytesWhateverTheLengths) {
   };
   std::string skipped;
   for (const char* type : {static_cast<const char*>(nullptr), "ramfs"}) {
-    Place place(type, "");
+    test::TestFolder place(type, "");
     if (auto why = place.unavailable()) {
       skipped = *why;
       continue;
@@ -106,7 +76,7 @@ TEST(WriteFileBytes, ReplacesTheBytesWhateverTheLengths) {
 
 // The file is the same one afterwards: its inode, hard links, mode and extended attributes.
 TEST(WriteFileBytes, AReplacedFileIsTheSameFile) {
-  Place place(nullptr, nullptr);
+  test::TestFolder place(nullptr, nullptr);
   ASSERT_FALSE(place.unavailable());
   const std::string path = place.file("kept");
   put(path, "the old contents, longer than the new");
@@ -136,35 +106,16 @@ TEST(WriteFileBytes, AReplacedFileIsTheSameFile) {
 // disk) leaves an existing file as it was, whether it replaced or appended, and removes a file
 // that it created.
 TEST(WriteFileBytes, AFailedWriteLeavesTheFileAsItWas) {
-  struct Case {
-    const char* mount;  // nothing: the temporary folder
-    const char* options;
-    rlim_t limit;
-    int error;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, 6000, EFBIG},
-      {"ramfs", "", 6000, EFBIG},
-      {"tmpfs", "size=64k", RLIM_INFINITY, ENOSPC},
-  };
   const std::string old(4000, 'o');
   const std::string large(200000, 'n');
-  std::string skipped;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mount ? c.mount : "temporary folder");
-    Place place(c.mount, c.options);
-    if (auto why = place.unavailable()) {
-      skipped = *why;
-      continue;
-    }
-    const std::string path = place.file("old.bin");
+  auto skipped = test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+    const std::string path = folder + "/old.bin";
     put(path, old);
-    test::FileSizeLimit limit(c.limit);
     for (const WriteSettings& settings : {replacing(), appending()}) {
       auto failed = write_file_bytes(path, bytes_of(large), settings);
       ASSERT_FALSE(failed);
       EXPECT_FALSE(failed.error().opening);
-      EXPECT_EQ(failed.error().error, c.error) << os_error_text(failed.error().error);
+      EXPECT_EQ(failed.error().error, disk.error) << os_error_text(failed.error().error);
       EXPECT_TRUE(read(path) == old) << "holds " << read(path).size() << " bytes";
     }
     for (const Creation creation : {Creation::IfMissing, Creation::Exclusive}) {
@@ -172,18 +123,18 @@ TEST(WriteFileBytes, AFailedWriteLeavesTheFileAsItWas) {
       settings.creation = creation;
       for (const bool append : {false, true}) {
         settings.append = append;
-        auto failed = write_file_bytes(place.file("new.bin"), bytes_of(large), settings);
+        auto failed = write_file_bytes(folder + "/new.bin", bytes_of(large), settings);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().error, c.error);
-        EXPECT_FALSE(stdfs::exists(place.file("new.bin")));
+        EXPECT_EQ(failed.error().error, disk.error);
+        EXPECT_FALSE(stdfs::exists(folder + "/new.bin"));
       }
     }
-  }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  });
+  if (skipped) GTEST_SKIP() << *skipped;
 }
 
 TEST(WriteFileBytes, OpeningFollowsTheCreationRuleAndTheFlags) {
-  Place place(nullptr, nullptr);
+  test::TestFolder place(nullptr, nullptr);
   ASSERT_FALSE(place.unavailable());
   const std::string existing = place.file("existing");
   put(existing, "keep");
