@@ -89,19 +89,21 @@ CommandResult truncate(CommandContext& c, const FsState& state) {
   return Json(nullptr);
 }
 
-// Task thread. The content is the call's own body, written from where it lies.
+// Task thread. The content is the call's own body, written from where it lies, all or nothing
+// (shell/plugins/fs/replace_file.h).
 CommandResult write_file(CommandContext& c, const FsState& state) {
   auto request = read_write_request(c.call);
   if (!request) return fail(std::move(request).error());
   const WriteOptions options = request->options.value_or(WriteOptions{});
   auto r = resolve_path(c, state, request->path, options.base_dir);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, open_flags(request->options) | O_NOFOLLOW,
-                          static_cast<mode_t>(options.mode.value_or(0666)));
-  if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
-  const std::span<const std::uint8_t> content = request->content(c.call);
-  if (int err = write_all(fd.get(), content)) {
-    return fail(path_error("failed to write bytes to file at path", r->path, err));
+  auto written =
+      write_file_bytes(r->checked, request->content(c.call), write_settings(request->options));
+  if (!written) {
+    const WriteFailure& f = written.error();
+    return fail(path_error(
+        f.opening ? "failed to open file at path" : "failed to write bytes to file at path",
+        r->path, f.error));
   }
   return Json(nullptr);
 }
