@@ -55,11 +55,11 @@ CommandResult read_whole_file(CommandContext& c, const FsState& state) {
   return out;
 }
 
-// Main thread.
+// Main thread: the open does not wait for a FIFO's writer; the reads happen on task threads.
 CommandResult read_text_file_lines(CommandContext& c, const FsState& state) {
   auto r = path_argument(c, state);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, O_RDONLY | O_NOFOLLOW);
+  UniqueFd fd = open_without_waiting(r->checked, O_RDONLY | O_NOFOLLOW);
   if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
   auto reader = std::make_shared<LineReader>(std::move(fd));
   return Json(c.shell->webview_handles(c.call.view.id)->add(std::move(reader)));
