@@ -1,5 +1,6 @@
 // The file-system commands as the page calls them, on the program's own access tables: the main
-// thread never waits on a file, and a tree is removed off the main thread.
+// thread never waits on a file, reads stay within their bounds, and a tree is removed off the
+// main thread.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/plugins/fs/bounded_read.h"
+#include "shell/plugins/fs/line_reader.h"
 #include "shell/plugins/plugins.h"
 #include "tests/unit/plugins/plugin_fixture.h"
 
@@ -117,6 +120,27 @@ TEST_F(FsCommands, AFifoWithItsOtherEndOpenStillWorks) {
   EXPECT_EQ(::read(reader, got, sizeof got), 3);
   EXPECT_EQ(got[2], 9);
   ::close(reader);
+}
+
+TEST_F(FsCommands, ReadingDevZeroStopsAtTheLimit) {
+  const auto got = call("read_file", {{"path", "/dev/zero"}});
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.value,
+            "failed to read file as text at path: /dev/zero with error: the file has "
+            "no size and gives more than " +
+                std::to_string(fs::kSizelessReadLimit) + " bytes, the most read from such a file");
+}
+
+TEST_F(FsCommands, ALineThatNeverEndsStopsAtTheLineLimit) {
+  const auto opened = call("read_text_file_lines", {{"path", "/dev/zero"}});
+  ASSERT_TRUE(opened.ok) << opened.value;
+  const Json rid = opened.value;
+  EXPECT_EQ(
+      call("read_text_file_lines_next", {{"rid", rid}}).value,
+      "failed to read line from file with error: " + fs::line_too_long_text(fs::kMaxLineBytes));
+  // The reader is closed with its line.
+  EXPECT_EQ(call("read_text_file_lines_next", {{"rid", rid}}).value,
+            "The resource id " + rid.dump() + " is invalid.");
 }
 
 TEST_F(FsCommands, ATreeIsRemovedOffTheMainThread) {
