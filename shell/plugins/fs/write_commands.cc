@@ -20,11 +20,12 @@ Expected<ResolvedPath> path_argument(const CommandContext& c, const FsState& sta
   return resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
 }
 
-// Main thread. Creates or truncates; the open file goes into the web view's handle table.
+// Main thread. Creates or truncates, without waiting for a FIFO's reader; the open file goes
+// into the web view's handle table.
 CommandResult create(CommandContext& c, const FsState& state) {
   auto r = path_argument(c, state);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  UniqueFd fd = open_without_waiting(r->checked, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (!fd) return fail(path_error("failed to create file at path", r->path, errno));
   auto file = std::make_shared<OpenFile>(std::move(fd));
   return Json(c.shell->webview_handles(c.call.view.id)->add(std::move(file)));

@@ -45,6 +45,7 @@ void PluginTest::start(const std::string& command, Json args) {
     } else {
       out = PageAnswer{true, Json(std::get<ResolvedBytes>(answer).bytes)};
     }
+    out->thread = std::this_thread::get_id();
   };
   CommandCall call;
   call.command = command;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
@@ -22,7 +23,8 @@ namespace orvel::test {
 struct PageAnswer {
   bool ok = false;
   Json value;
-  std::string text;  // a resolved JSON value's text as written, member order included
+  std::string text;        // a resolved JSON value's text as written, member order included
+  std::thread::id thread;  // the thread that answered
 };
 
 class PluginTest : public ::testing::Test {
