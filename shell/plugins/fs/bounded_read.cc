@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 
+#include "shell/core/fatal.h"
 #include "shell/plugins/fs/os_error.h"
 
 namespace orvel::fs {
@@ -45,7 +47,15 @@ ReadLimit read_limit_of(int fd, std::size_t sizeless_limit, std::size_t growth_m
 
 Expected<Bytes> read_to_end(int fd, const ReadLimit& limit) {
   Bytes out;
-  out.reserve(limit.max_bytes);
+  {
+    // A size beyond memory (a sparse file, say) fails this read, not the process.
+    AllocationFailureAllowed may_fail;
+    try {
+      out.reserve(limit.max_bytes);
+    } catch (const std::bad_alloc&) {
+      return unexpected(os_error_text(ENOMEM));
+    }
+  }
   out.resize(std::min(limit.size, limit.max_bytes));
   std::size_t filled = 0;
   for (;;) {

@@ -146,5 +146,19 @@ TEST_F(GrowingFile, AFileWithASizeIsReadWhole) {
   EXPECT_EQ(*got, whole);
 }
 
+// A sparse file far larger than memory (made by truncate, as the page can) fails the read with
+// the system's out-of-memory text instead of stopping the process.
+TEST_F(GrowingFile, ASizeBeyondMemoryFailsTheReadAlone) {
+  const off_t huge = off_t{8} << 40;  // 8 TiB
+  if (::ftruncate(fd_, huge) != 0) GTEST_SKIP() << "this file system takes no 8 TiB file";
+  UniqueFd in = open_file(name_, O_RDONLY);
+  ASSERT_TRUE(in);
+  const ReadLimit bound = read_limit_of(in.get());
+  EXPECT_EQ(bound.size, static_cast<std::size_t>(huge));
+  auto got = read_to_end(in.get(), bound);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Cannot allocate memory (os error 12)");
+}
+
 }  // namespace
 }  // namespace orvel::fs
