@@ -25,7 +25,10 @@
 //      "dialog" (arg "ask|save|open KEY": shows it, titled "smoke-WHAT-ID", and presses KEY in
 //      it like a user; KEY "none" leaves it open, titled "smoke-WHAT-held"), "press" (arg "TITLE
 //      KEY"), "second-window" (a window with a pending request and an open dialog, then destroyed),
-//      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
+//      "thread-eval" (the reply is evaluated from a worker thread via post_to_main),
+//      "page-dialog" (a window whose page reloads itself once: its first document opens a
+//      dialog "smoke-page-dialog" for the page, which its end closes as the shell does; answers
+//      {dialog: the answer it got, documents: documents ended}, then the window goes).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
 
@@ -214,8 +217,17 @@ int main(int argc, char** argv) {
 
   WindowId main_window = 0;
   int destroyed = 0;
-  platform.register_message_handler("ipc", [&platform, &port,
-                                            &destroyed](const ScriptMessage& message) {
+  // The web view of "page-dialog" and what happened to its documents (main thread).
+  struct PageDialog {
+    WindowId window = 0;
+    WebViewId view = 0;
+    int documents = 0;
+    int answer = -1;
+    std::function<void(const std::string&)> reply_with;
+  };
+  auto page_dialog = std::make_shared<PageDialog>();
+  platform.register_message_handler("ipc", [&platform, &port, &destroyed,
+                                            page_dialog](const ScriptMessage& message) {
     const Json in = Json::parse(message.text.value_or(""), nullptr, false);
     auto field = [&in](const char* name) -> std::string {
       if (!in.is_object() || !in.contains(name)) return {};
@@ -341,6 +353,21 @@ int main(int argc, char** argv) {
             });
       }).detach();
       return;
+    } else if (op == "page-dialog") {
+      WindowDesc desc;
+      desc.label = "page";
+      desc.title = "smoke-page";
+      desc.width = 400;
+      desc.height = 300;
+      auto window = platform.create_window(desc);
+      if (!window) return reply_with(json_string(window.error()));
+      WebViewDesc view_desc;
+      view_desc.label = "page";
+      view_desc.url =
+          "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/reload_once.html";
+      *page_dialog = PageDialog{*window, 0, 0, -1, reply_with};
+      page_dialog->view = platform.create_webview(*window, view_desc).value();
+      return;
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
     } else if (op == "open") {
@@ -367,6 +394,35 @@ int main(int argc, char** argv) {
     if (window == main_window) platform.quit(0);
   };
   callbacks.on_quit = [&platform] { platform.quit(0); };
+  // The first document of "page-dialog" opens a dialog for its page; the document's end closes
+  // it (the shell's part), which answers as dismissed; then the window goes.
+  callbacks.on_document_ended = [&platform, page_dialog](WebViewId view) {
+    PageDialog& p = *page_dialog;
+    if (view == 0 || view != p.view) return;
+    ++p.documents;
+    if (p.documents == 1) {
+      MessageDialogDesc dialog{"smoke-page-dialog",
+                               "open for the page",
+                               DialogKind::Info,
+                               {"A", "B", "C"},
+                               p.window,
+                               view};
+      platform.show_message_dialog(dialog, [page_dialog](int b) { page_dialog->answer = b; });
+      return;
+    }
+    platform.dismiss_page(view);
+    std::thread([&platform, page_dialog] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      platform.post_to_main([&platform, page_dialog] {
+        PageDialog& q = *page_dialog;
+        if (q.view == 0) return;
+        q.reply_with("{\"dialog\":" + std::to_string(q.answer) +
+                     ",\"documents\":" + std::to_string(q.documents) + "}");
+        platform.destroy_window(q.window);
+        q.view = 0;
+      });
+    }).detach();
+  };
   callbacks.on_menu = [](const std::string& id) {
     std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
   };
