@@ -60,6 +60,25 @@ namespace {
 using Json = nlohmann::json;
 
 // A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+// A 400 x 300 window "smoke-LABEL" with one web view on `url`.
+orvel::Expected<std::pair<WindowId, WebViewId>> open_small_window(Platform& platform,
+                                                                  const std::string& label,
+                                                                  const std::string& url) {
+  WindowDesc desc;
+  desc.label = label;
+  desc.title = "smoke-" + label;
+  desc.width = 400;
+  desc.height = 300;
+  auto window = platform.create_window(desc);
+  if (!window) return orvel::unexpected(window.error());
+  WebViewDesc view;
+  view.label = label;
+  view.url = url;
+  auto created = platform.create_webview(*window, view);
+  if (!created) return orvel::unexpected(created.error());
+  return std::pair{*window, *created};
+}
+
 std::string json_string(const std::string& s) {
   return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -226,8 +245,12 @@ int main(int argc, char** argv) {
     std::function<void(const std::string&)> reply_with;
   };
   auto page_dialog = std::make_shared<PageDialog>();
-  platform.register_message_handler("ipc", [&platform, &port, &destroyed,
-                                            page_dialog](const ScriptMessage& message) {
+  // A page of pages/remote/ on the second origin.
+  const auto remote_page = [&port](const std::string& name) {
+    return "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/" + name;
+  };
+  platform.register_message_handler("ipc", [&platform, &destroyed, page_dialog,
+                                            remote_page](const ScriptMessage& message) {
     const Json in = Json::parse(message.text.value_or(""), nullptr, false);
     auto field = [&in](const char* name) -> std::string {
       if (!in.is_object() || !in.contains(name)) return {};
@@ -323,23 +346,14 @@ int main(int argc, char** argv) {
     } else if (op == "second-window") {
       // A second window whose page starts a slow scheme request and which holds an open
       // dialog; both outlive the window, whose end must drop them quietly.
-      WindowDesc desc;
-      desc.label = "second";
-      desc.title = "smoke-second";
-      desc.width = 400;
-      desc.height = 300;
-      auto window = platform.create_window(desc);
-      if (!window) return reply_with(json_string(window.error()));
-      WebViewDesc view_desc;
-      view_desc.label = "second";
-      view_desc.url =
-          "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/fetch.html";
-      const WebViewId view = platform.create_webview(*window, view_desc).value();
+      auto opened = open_small_window(platform, "second", remote_page("fetch.html"));
+      if (!opened) return reply_with(json_string(opened.error()));
+      const auto [window, view] = *opened;
       auto dialog_answer = std::make_shared<int>(-1);
-      MessageDialogDesc dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, *window};
+      MessageDialogDesc dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, window};
       platform.show_message_dialog(dialog, [dialog_answer](int b) { *dialog_answer = b; });
       const int destroyed_before = destroyed;
-      std::thread([&platform, &destroyed, window = *window, view, dialog_answer, reply_with,
+      std::thread([&platform, &destroyed, window, view, dialog_answer, reply_with,
                    destroyed_before] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         platform.post_to_main([&platform, window] { platform.destroy_window(window); });
@@ -354,19 +368,11 @@ int main(int argc, char** argv) {
       }).detach();
       return;
     } else if (op == "page-dialog") {
-      WindowDesc desc;
-      desc.label = "page";
-      desc.title = "smoke-page";
-      desc.width = 400;
-      desc.height = 300;
-      auto window = platform.create_window(desc);
-      if (!window) return reply_with(json_string(window.error()));
-      WebViewDesc view_desc;
-      view_desc.label = "page";
-      view_desc.url =
-          "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/reload_once.html";
-      *page_dialog = PageDialog{*window, 0, 0, -1, reply_with};
-      page_dialog->view = platform.create_webview(*window, view_desc).value();
+      // The window and its web view exist before the first document ends (a callback).
+      *page_dialog = PageDialog{0, 0, 0, -1, reply_with};
+      auto opened = open_small_window(platform, "page", remote_page("reload_once.html"));
+      if (!opened) return reply_with(json_string(opened.error()));
+      std::tie(page_dialog->window, page_dialog->view) = *opened;
       return;
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
