@@ -66,13 +66,15 @@ TEST(TeardownDeathTest, ThePlatformIsReachedOnlyOnTheMainThreadWhileTheLoopRuns)
   }
 }
 
-// What a task that is still running after main has returned does: `after` runs once the
-// process's static objects have been destroyed. It ends the process with 0 when what it used
-// still held, with 3 when it did not (a crash ends it by its signal).
+// What a task that is still running after main has returned does: `after` runs on a thread of
+// its own (a worker's own thread-local objects are not destroyed when the process ends) once
+// the process's static objects have been destroyed. It ends the process with 0 when what it
+// used still held, with 3 when it did not (a crash ends it by its signal).
 std::function<bool()>* g_after_exit = nullptr;
 
 void run_after_exit() {
-  const bool held = (*g_after_exit)();
+  bool held = false;
+  std::thread([&held] { held = (*g_after_exit)(); }).join();
   std::fflush(stdout);
   std::_Exit(held ? 0 : 3);
 }

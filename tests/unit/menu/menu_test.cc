@@ -53,13 +53,15 @@ class MenuTest : public ::testing::Test {
     return out;
   }
   // Starts the command; `done` and `out` are set when it answers (on the main thread or a task).
-  void start(const std::string& name, Json body, std::string& out, bool& done) {
+  // `document`: the web view's document the call came from (0: the one it shows).
+  void start(const std::string& name, Json body, std::string& out, bool& done,
+             std::uint64_t document = 0) {
     const CommandEntry* entry = find_command(part_->commands, name);
     ASSERT_NE(entry, nullptr) << name;
     CommandCall call;
     call.command = name;
     call.body = std::move(body);
-    call.view = {view_, "main", "main"};
+    call.view = {view_, "main", "main", document};
     CommandReply reply(call.view, name, 1, 2,
                        [&](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
                          // Task commands answer from a worker thread.
@@ -345,7 +347,8 @@ TEST_F(MenuTest, ItemChannelsAndHandlesGoWithTheirDocument) {
 }
 
 // A context menu shown for a page that goes is closed and answered as a menu closed without a
-// choice; one asked for by a page that went before it could show never shows.
+// choice; one asked for by a page that went before it could show (a call routed before a reload
+// whose turn on the main thread comes after it) never shows.
 TEST_F(MenuTest, APopupGoesWithItsPage) {
   Json menu = value("new", {{"kind", "Menu"},
                             {"options", {{"items", Json::array({{{"id", "x"}, {"text", "X"}}})}}}});
@@ -363,11 +366,12 @@ TEST_F(MenuTest, APopupGoesWithItsPage) {
   EXPECT_TRUE(answered(done));
   EXPECT_EQ(answer, "null");
 
+  platform_.navigate(view_, "https://front.test/tool/index.html");
   Json again = value("new", {{"kind", "Menu"}});
   std::string late;
   bool late_done = false;
-  start("popup", {{"rid", rid_of(again)}, {"kind", "Menu"}}, late, late_done);
-  platform_.navigate(view_, "https://front.test/tool/index.html");
+  start("popup", {{"rid", rid_of(again)}, {"kind", "Menu"}}, late, late_done,
+        shell_->document_of(view_) - 1);
   for (int i = 0; i < 400 && !answered(late_done); ++i) {
     platform_.run_pending();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
