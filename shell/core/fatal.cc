@@ -21,8 +21,9 @@ void write_all(const std::string& text) {
 void set_thread_name(std::string name) { t_name = std::move(name); }
 
 const std::string& thread_name() {
-  static const std::string unnamed = "<unnamed>";
-  return t_name.empty() ? unnamed : t_name;
+  // Never destroyed: a task may panic while the process ends.
+  static const std::string* const unnamed = new std::string("<unnamed>");
+  return t_name.empty() ? *unnamed : t_name;
 }
 
 void report_panic(std::string_view message, const std::source_location& where) {

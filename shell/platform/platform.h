@@ -203,6 +203,7 @@ struct MessageDialogDesc {
   DialogKind kind = DialogKind::Info;
   std::vector<std::string> buttons;  // in order; the first is the default ("OK" when empty)
   WindowId parent = 0;               // attached to this window when it exists
+  WebViewId page = 0;                // shown for this web view's page: dismiss_page() closes it
 };
 
 struct FileFilter {
@@ -219,6 +220,7 @@ struct FileDialogDesc {
   std::string default_path;         // an existing folder to start in, else a parent folder + a name
   std::optional<bool> can_create_directories;
   WindowId parent = 0;
+  WebViewId page = 0;  // shown for this web view's page: dismiss_page() closes it
 };
 
 // The chosen paths (absolute), or nullopt when the dialog was cancelled.
@@ -248,8 +250,9 @@ struct Callbacks {
   std::function<void(const NavButtonEvent&)> on_nav_button_event;
   // A window was resized, moved, focused or blurred, changed scale, or the theme changed.
   std::function<void(WindowId, const WindowEvent&)> on_window_event;
-  // The web view's main frame has started showing a new document (a load was committed).
-  std::function<void(WebViewId)> on_document_started;
+  // The web view's document has ended: its main frame committed a new one (a load, a reload, a
+  // navigation), or its web process ended (a crash, a kill) and took the page with it.
+  std::function<void(WebViewId)> on_document_ended;
 };
 
 class Platform {
@@ -278,10 +281,10 @@ class Platform {
   virtual void set_menu_bar(const MenuDesc& menu) = 0;
   // A window's own menu bar; nullopt: the application's again.
   virtual void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) = 0;
-  // Shows the items of menu.menus as a context menu of the window, at a point of its content
-  // area (logical pixels) or at the pointer; done runs on the main thread once the menu is
-  // closed, after any item it activated.
-  virtual void popup_menu(WindowId window, const MenuDesc& menu,
+  // Shows the items of menu.menus as a context menu of the window for the page of web view
+  // `page`, at a point of its content area (logical pixels) or at the pointer; done runs on the
+  // main thread once the menu is closed, after any item it activated.
+  virtual void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                           std::optional<std::pair<double, double>> at,
                           std::function<void()> done) = 0;
   virtual void evaluate_script(WebViewId webview, const std::string& script) = 0;
@@ -333,6 +336,10 @@ class Platform {
                                    std::function<void(int)> done) = 0;
   virtual void show_file_dialog(const FileDialogDesc& desc,
                                 std::function<void(FileDialogResult)> done) = 0;
+  // Closes the dialogs and context menus shown for the web view's page (its `page`), which has
+  // gone: each answers as if the user had dismissed it (a message dialog with its last button, a
+  // file dialog with nothing chosen, a menu with no item), now or on a later turn of the loop.
+  virtual void dismiss_page(WebViewId page) = 0;
 
   // Event loop.
   virtual void run() = 0;             // until quit()

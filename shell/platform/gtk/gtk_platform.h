@@ -107,7 +107,7 @@ class GtkPlatform final : public Platform {
   // window_menus.cc
   void set_menu_bar(const MenuDesc& menu) override;
   void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
-  void popup_menu(WindowId window, const MenuDesc& menu,
+  void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
 
   // screens.cc
@@ -135,6 +135,7 @@ class GtkPlatform final : public Platform {
   void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
+  void dismiss_page(WebViewId page) override;
 
  private:
   // gtk_platform.cc
@@ -176,6 +177,9 @@ class GtkPlatform final : public Platform {
   WebKitWebView* focused_view(WindowRecord& record);
   // dialogs.cc: the given window, else the active one, else any; null without windows.
   GtkWindow* dialog_parent(WindowId window) const;
+  // dialogs.cc: a dialog or context menu shown for a page, until it is destroyed.
+  void track_for_page(WebViewId page, GtkWidget* widget);
+  static void on_page_widget_destroy(GtkWidget* widget, gpointer data);
 
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<SchemeHandler>> schemes_;
@@ -188,6 +192,7 @@ class GtkPlatform final : public Platform {
   bool quit_requested_ = false;
   int exit_code_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
+  std::multimap<WebViewId, GtkWidget*> page_widgets_;      // open dialogs and context menus
   bool theme_watched_ = false;
 };
 

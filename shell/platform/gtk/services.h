@@ -36,9 +36,11 @@ Status<> clipboard_set_image(const RgbaImage& image);
 void clipboard_read_image(std::function<void(ClipboardImageRead)> done);
 void clipboard_clear();
 
-// parent may be null. done runs on the main thread once answered.
-void show_message(GtkWindow* parent, const MessageDialogDesc& desc, std::function<void(int)> done);
-void show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
-                       std::function<void(FileDialogResult)> done);
+// parent may be null. done runs on the main thread once answered. The dialog is returned
+// (owned by GTK): destroying it answers as dismissed.
+GtkWidget* show_message(GtkWindow* parent, const MessageDialogDesc& desc,
+                        std::function<void(int)> done);
+GtkWidget* show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
+                             std::function<void(FileDialogResult)> done);
 
 }  // namespace orvel::platform::gtk

@@ -202,6 +202,8 @@ void HeadlessPlatform::destroy_window(WindowId window) {
   if (it == windows_.end() || !it->second.alive) return;
   it->second.alive = false;
   for (WebViewId view : it->second.webviews) webviews_[view].alive = false;
+  // Its dialogs go with it, answering as dismissed.
+  dismiss_where([window](WindowId parent, WebViewId) { return parent == window; });
   if (callbacks_.on_window_destroyed) callbacks_.on_window_destroyed(window);
 }
 
@@ -352,18 +354,46 @@ void HeadlessPlatform::clear_clipboard() {
 void HeadlessPlatform::show_message_dialog(const MessageDialogDesc& desc,
                                            std::function<void(int)> done) {
   message_dialogs_.push_back(desc);
-  pending_messages_.push_back(std::move(done));
+  pending_messages_.push_back({desc, std::move(done)});
 }
 
 void HeadlessPlatform::show_file_dialog(const FileDialogDesc& desc,
                                         std::function<void(FileDialogResult)> done) {
   file_dialogs_.push_back(desc);
-  pending_files_.push_back(std::move(done));
+  pending_files_.push_back({desc, std::move(done)});
+}
+
+void HeadlessPlatform::dismiss_page(WebViewId page) {
+  dismiss_where([page](WindowId, WebViewId of) { return of == page; });
+}
+
+void HeadlessPlatform::dismiss_where(
+    const std::function<bool(WindowId parent, WebViewId page)>& gone) {
+  // Taken out first: an answer may show the next dialog.
+  std::vector<std::function<void()>> answers;
+  std::erase_if(pending_messages_, [&](PendingMessage& m) {
+    if (!gone(m.desc.parent, m.desc.page)) return false;
+    const int last = m.desc.buttons.empty() ? 0 : static_cast<int>(m.desc.buttons.size()) - 1;
+    answers.push_back([done = std::move(m.done), last] { done(last); });
+    return true;
+  });
+  std::erase_if(pending_files_, [&](PendingFile& f) {
+    if (!gone(f.desc.parent, f.desc.page)) return false;
+    answers.push_back([done = std::move(f.done)] { done(std::nullopt); });
+    return true;
+  });
+  std::erase_if(popups_, [&](Popup& p) {
+    if (!gone(p.window, p.page)) return false;
+    answers.push_back(std::move(p.done));
+    return true;
+  });
+  for (auto& answer : answers)
+    if (answer) answer();
 }
 
 bool HeadlessPlatform::answer_message_dialog(int button) {
   if (pending_messages_.empty()) return false;
-  auto done = std::move(pending_messages_.front());
+  auto done = std::move(pending_messages_.front().done);
   pending_messages_.pop_front();
   done(button);
   return true;
@@ -371,7 +401,7 @@ bool HeadlessPlatform::answer_message_dialog(int button) {
 
 bool HeadlessPlatform::answer_file_dialog(FileDialogResult result) {
   if (pending_files_.empty()) return false;
-  auto done = std::move(pending_files_.front());
+  auto done = std::move(pending_files_.front().done);
   pending_files_.pop_front();
   done(std::move(result));
   return true;
@@ -491,10 +521,10 @@ const std::optional<MenuDesc>& HeadlessPlatform::menu_bar_of(WindowId window) co
   return menu_;
 }
 
-void HeadlessPlatform::popup_menu(WindowId window, const MenuDesc& menu,
+void HeadlessPlatform::popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                                   std::optional<std::pair<double, double>> at,
                                   std::function<void()> done) {
-  popups_.push_back({window, menu, at, std::move(done)});
+  popups_.push_back({window, page, menu, at, std::move(done)});
 }
 
 bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
@@ -592,7 +622,12 @@ void HeadlessPlatform::navigate(WebViewId webview, const std::string& url) {
   if (!record.history.empty()) record.history.resize(record.index + 1);
   record.history.push_back(url);
   record.index = record.history.size() - 1;
-  if (callbacks_.on_document_started) callbacks_.on_document_started(webview);
+  if (callbacks_.on_document_ended) callbacks_.on_document_ended(webview);
+}
+
+void HeadlessPlatform::end_web_process(WebViewId webview) {
+  if (!webview_exists(webview)) return;
+  if (callbacks_.on_document_ended) callbacks_.on_document_ended(webview);
 }
 
 void HeadlessPlatform::report_window_event(WindowId window, const WindowEvent& event) {

@@ -92,6 +92,7 @@ class HeadlessPlatform final : public Platform {
   // A context menu shown and not yet closed.
   struct Popup {
     WindowId window = 0;
+    WebViewId page = 0;
     MenuDesc menu;
     std::optional<std::pair<double, double>> at;
     std::function<void()> done;
@@ -122,7 +123,7 @@ class HeadlessPlatform final : public Platform {
   void destroy_window(WindowId window) override;
   void set_menu_bar(const MenuDesc& menu) override;
   void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
-  void popup_menu(WindowId window, const MenuDesc& menu,
+  void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
   void evaluate_script(WebViewId webview, const std::string& script) override;
   void go_back(WebViewId webview) override;
@@ -150,6 +151,8 @@ class HeadlessPlatform final : public Platform {
   void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
+  // Answers at once, in the order the dialogs and menus were shown.
+  void dismiss_page(WebViewId page) override;
   void run() override;
   void quit(int code) override;
   int exit_code() const override { return exit_code_; }
@@ -176,9 +179,12 @@ class HeadlessPlatform final : public Platform {
   // Closes the oldest open context menu, first activating its item `id` when given; false when
   // no menu is open (or it has no such enabled item).
   bool close_popup(const std::optional<std::string>& id = std::nullopt);
-  // A navigation of the web view (a new history entry, forward entries dropped); the new
-  // document is reported as started.
+  // A navigation of the web view (a new history entry, forward entries dropped); the old
+  // document is reported as ended.
   void navigate(WebViewId webview, const std::string& url);
+  // The web view's web process ends: its document is reported as ended (it stays on the same
+  // address, with no page, until it is navigated again).
+  void end_web_process(WebViewId webview);
   // A change of a live window, reported as the windowing system would (resize, move, focus...).
   void report_window_event(WindowId window, const WindowEvent& event);
   // Runs the queued work, including work queued meanwhile; returns how much ran.
@@ -186,7 +192,8 @@ class HeadlessPlatform final : public Platform {
   // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor_position(double x, double y) { cursor_ = {x, y}; }
-  // Answers the oldest open dialog of that kind; false when none is open.
+  // Answers the oldest open dialog of that kind; false when none is open. A window's dialogs are
+  // dismissed when it is destroyed.
   bool answer_message_dialog(int button);
   bool answer_file_dialog(FileDialogResult result);
   // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
@@ -261,8 +268,19 @@ class HeadlessPlatform final : public Platform {
   bool undecodable_image_ = false;
   std::vector<MessageDialogDesc> message_dialogs_;
   std::vector<FileDialogDesc> file_dialogs_;
-  std::deque<std::function<void(int)>> pending_messages_;
-  std::deque<std::function<void(FileDialogResult)>> pending_files_;
+  struct PendingMessage {
+    MessageDialogDesc desc;
+    std::function<void(int)> done;
+  };
+  struct PendingFile {
+    FileDialogDesc desc;
+    std::function<void(FileDialogResult)> done;
+  };
+  // Answers as dismissed the open dialogs, then the open menus, that `gone` picks (by the window
+  // they are attached to and the page they were shown for).
+  void dismiss_where(const std::function<bool(WindowId parent, WebViewId page)>& gone);
+  std::deque<PendingMessage> pending_messages_;
+  std::deque<PendingFile> pending_files_;
   bool about_shown_ = false;
   std::vector<MonitorInfo> monitors_ = {
       MonitorInfo{"headless", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0, true}};

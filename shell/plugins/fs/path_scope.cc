@@ -205,8 +205,9 @@ void allow_picked_path(PathScope& scope, const std::string& path, PickedPath kin
 }
 
 PathScope& app_path_scope() {
-  static PathScope scope(/*require_literal_leading_dot=*/true);
-  return scope;
+  // Never destroyed: file commands still running while the process ends check paths with it.
+  static PathScope* const scope = new PathScope(/*require_literal_leading_dot=*/true);
+  return *scope;
 }
 
 }  // namespace orvel::fs
