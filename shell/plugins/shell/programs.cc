@@ -17,7 +17,8 @@ struct Row {
 };
 
 const std::vector<Row>& table() {
-  static const std::vector<Row> rows = {
+  // Never destroyed: a start may still look a name up while the process ends.
+  static const auto* rows = new std::vector<Row>{
       {"open", "open", {}},  // macOS's opener: none here
       {"start", "start", {}},
       {"xdg-open", "xdg-open", {"xdg-open"}},
@@ -31,7 +32,7 @@ const std::vector<Row>& table() {
       {"chromium", "Chromium", {"chromium"}},
       {"safari", "Safari", {}},
   };
-  return rows;
+  return *rows;
 }
 
 // Lower case as Unicode has it, as far as it can give one of the table's ASCII names: ASCII
@@ -80,13 +81,13 @@ std::string os_error_text(int error_number) {
          std::to_string(error_number) + ")";
 }
 
-CommandResult start_program(platform::Platform& platform, const std::string& target,
+CommandResult start_program(platform::Launcher& launcher, const std::string& target,
                             const std::vector<std::string>& program,
                             std::string_view error_prefix) {
   Status<> started = unexpected(os_error_text(EINVAL));
   if (target.find('\0') == std::string::npos) {
-    started = program.empty() ? platform.open_with_system(target)
-                              : platform.open_with_program(target, program);
+    started = program.empty() ? launcher.open_with_system(target)
+                              : launcher.open_with_program(target, program);
   }
   if (!started) return fail(std::string(error_prefix) + started.error());
   return Json(nullptr);

@@ -14,7 +14,11 @@
 #include "shell/core/shell.h"
 #include "shell/events/pending_channel_data.h"
 #include "shell/platform/headless/headless_platform.h"
+#include "shell/plugins/fs/call_scope.h"
 #include "shell/plugins/fs/path_scope.h"
+#include "shell/plugins/http/url_scope.h"
+#include "shell/plugins/opener/url_rules.h"
+#include "shell/plugins/shell/programs.h"
 #include "shell/support/urlpattern/urlpattern.h"
 
 namespace orvel {
@@ -119,6 +123,24 @@ TEST(TeardownDeathTest, StoresThatTasksUseOutliveTheEndOfMain) {
          auto pattern = UrlPattern::create("https://*.example.test/a/:id");
          return pattern && pattern->test("https://www.example.test/a/7") &&
                 !pattern->test("https://www.example.test/b/7");
+       }},
+      {"the scope readers of the file-system, HTTP and opener plugins",
+       [] {
+         (void)fs::fs_scope_kind(), (void)http_plugin::url_scope_kind();
+         (void)opener::url_scope_kind();
+       },
+       [] {
+         ScopeLists path, url;
+         path.allow.push_back(ScopeEntry::string("/data/**"));
+         url.allow.push_back(ScopeEntry::map_of("url", ScopeEntry::string("https://a.test/*")));
+         return fs::fs_scope_kind().decode(path).has_value() &&
+                http_plugin::url_scope_kind().decode(url).has_value() &&
+                opener::url_scope_kind().decode(url).has_value();
+       }},
+      {"the shell plugin's table of programs", [] { (void)shell_plugin::find_program("firefox"); },
+       [] {
+         auto firefox = shell_plugin::find_program("Firefox");
+         return firefox && firefox->command == std::vector<std::string>{"firefox"};
        }},
   };
   for (const auto& c : cases) {
