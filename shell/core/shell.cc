@@ -7,6 +7,7 @@ namespace orvel {
 Shell::Shell(platform::Platform& platform, AppContext context, LaunchKey key,
              CommandList program_commands)
     : platform_(&platform),
+      launcher_(platform.launcher()),
       context_(std::move(context)),
       key_(std::move(key)),
       program_commands_(std::move(program_commands)) {}

@@ -51,6 +51,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
+  // Starts programs. Any thread, also after shut_down(): a start still running keeps it.
+  platform::Launcher& launcher() const { return *launcher_; }
   // The platform: main thread only, and only until shut_down(). Anything else is a fault of the
   // caller and stops the process (a panic) rather than reach an object that may be gone.
   platform::Platform& platform();
@@ -136,6 +138,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
  private:
   platform::Platform* platform_;
   const std::thread::id main_thread_ = std::this_thread::get_id();
+  std::shared_ptr<platform::Launcher> launcher_;
   AppContext context_;
   LaunchKey key_;
   CommandList program_commands_;

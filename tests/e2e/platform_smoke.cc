@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
       });
       return;
     } else if (op == "open-with") {
-      auto ok = platform.open_with_program(arg, {"xdg-open"});
+      auto ok = platform.launcher()->open_with_program(arg, {"xdg-open"});
       result = ok ? "\"ok\"" : json_string(ok.error());
     } else if (op == "press") {
       // arg "TITLE KEY": presses KEY in the window of that title, like a user.
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
     } else if (op == "open") {
-      auto opened = platform.open_with_system(arg);
+      auto opened = platform.launcher()->open_with_system(arg);
       result = opened ? "\"ok\"" : json_string(opened.error());
     }
     std::string reply = "window.__smoke_reply({id: " + (id.empty() ? "null" : id) +

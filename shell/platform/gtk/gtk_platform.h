@@ -117,9 +117,7 @@ class GtkPlatform final : public Platform {
   std::pair<double, double> cursor_position() const override;
 
   // openers.cc
-  Status<> open_with_system(const std::string& target) override;
-  Status<> open_with_program(const std::string& target,
-                             const std::vector<std::string>& program) override;
+  std::shared_ptr<Launcher> launcher() override { return launcher_; }
   void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
 
   // clipboard.cc
@@ -138,6 +136,7 @@ class GtkPlatform final : public Platform {
   void dismiss_page(WebViewId page) override;
 
  private:
+  std::shared_ptr<Launcher> launcher_;
   // gtk_platform.cc
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   // windows.cc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ Status<> spawn_detached(const std::vector<std::string>& argv);
 // spawn_detached on a thread of its own, for callers on the main thread: done runs later on the
 // main thread with its outcome.
 void spawn_detached_then(std::vector<std::string> argv, std::function<void(Status<>)> done);
+// Starts programs with spawn_detached: xdg-open for the system's opener.
+std::shared_ptr<Launcher> make_launcher();
 
 // The file manager's ShowItems over D-Bus; without one, the folder opened with xdg-open. done
 // runs later on the main thread.

@@ -284,35 +284,53 @@ void HeadlessPlatform::toggle_maximize(WindowId window) {
   it->second.maximized = !it->second.maximized;
 }
 
-Status<> HeadlessPlatform::open_with_system(const std::string& target) {
-  std::lock_guard guard(open_mu_);
-  if (open_error_) return unexpected(*open_error_);
-  if (holds_nul(target, {})) return unexpected(invalid_argument_text());
-  opened_.push_back(target);
-  return Ok{};
-}
-
 void HeadlessPlatform::set_clipboard_text(const std::string& text) {
   clear_clipboard();
   clipboard_ = text;
 }
 
-Status<> HeadlessPlatform::open_with_program(const std::string& target,
+Status<> HeadlessLauncher::open_with_system(const std::string& target) {
+  std::lock_guard guard(mu_);
+  if (error_) return unexpected(*error_);
+  if (holds_nul(target, {})) return unexpected(invalid_argument_text());
+  opened_.push_back(target);
+  return Ok{};
+}
+
+Status<> HeadlessLauncher::open_with_program(const std::string& target,
                                              const std::vector<std::string>& program) {
-  std::lock_guard guard(open_mu_);
-  if (open_error_) return unexpected(*open_error_);
+  std::lock_guard guard(mu_);
+  if (error_) return unexpected(*error_);
   if (holds_nul(target, program)) return unexpected(invalid_argument_text());
   opened_with_.emplace_back(target, program);
   return Ok{};
 }
 
+void HeadlessLauncher::fail_with(std::optional<std::string> error) {
+  std::lock_guard guard(mu_);
+  error_ = std::move(error);
+}
+
+std::optional<std::string> HeadlessLauncher::error() const {
+  std::lock_guard guard(mu_);
+  return error_;
+}
+
+std::vector<std::string> HeadlessLauncher::opened() const {
+  std::lock_guard guard(mu_);
+  return opened_;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> HeadlessLauncher::opened_with()
+    const {
+  std::lock_guard guard(mu_);
+  return opened_with_;
+}
+
 void HeadlessPlatform::reveal_in_folder(const std::string& path,
                                         std::function<void(Status<>)> done) {
   Status<> outcome = Ok{};
-  {
-    std::lock_guard guard(open_mu_);
-    if (open_error_) outcome = unexpected(*open_error_);
-  }
+  if (auto error = launcher_->error()) outcome = unexpected(std::move(*error));
   if (outcome) revealed_.push_back(path);
   post_to_main([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
 }

@@ -78,6 +78,27 @@ class HeadlessSchemeRequest final : public SchemeRequest,
   std::vector<std::uint8_t> response_body_;
 };
 
+// Records what it is asked to start instead of starting it. Any thread.
+class HeadlessLauncher final : public Launcher {
+ public:
+  Status<> open_with_system(const std::string& target) override;
+  Status<> open_with_program(const std::string& target,
+                             const std::vector<std::string>& program) override;
+
+  // Makes every start fail with this text (nullopt: succeed again).
+  void fail_with(std::optional<std::string> error);
+  // The error starts fail with now, if any.
+  std::optional<std::string> error() const;
+  std::vector<std::string> opened() const;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with() const;
+
+ private:
+  mutable std::mutex mu_;  // guards everything below
+  std::vector<std::string> opened_;
+  std::optional<std::string> error_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;
+};
+
 class HeadlessPlatform final : public Platform {
  public:
   struct WindowRecord {
@@ -135,9 +156,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<MonitorInfo> monitors() const override { return monitors_; }
   std::pair<double, double> cursor_position() const override { return cursor_; }
   void toggle_maximize(WindowId window) override;
-  Status<> open_with_system(const std::string& target) override;
-  Status<> open_with_program(const std::string& target,
-                             const std::vector<std::string>& program) override;
+  std::shared_ptr<Launcher> launcher() override { return launcher_; }
   // Answers later, from the main queue (run_pending).
   void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
   void set_clipboard_text(const std::string& text) override;
@@ -198,10 +217,7 @@ class HeadlessPlatform final : public Platform {
   bool answer_file_dialog(FileDialogResult result);
   // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
   // (nullopt: succeed again).
-  void fail_open_with(std::optional<std::string> error) {
-    std::lock_guard guard(open_mu_);
-    open_error_ = std::move(error);
-  }
+  void fail_open_with(std::optional<std::string> error) { launcher_->fail_with(std::move(error)); }
   // The clipboard then offers an image that cannot be decoded (until it is next written).
   void offer_undecodable_image() {
     clear_clipboard();
@@ -218,14 +234,10 @@ class HeadlessPlatform final : public Platform {
   const std::optional<MenuDesc>& menu_bar_of(WindowId window) const;
   const std::vector<Popup>& popups() const { return popups_; }
   // Targets opened with the system's opener (copies: starts may come from any thread).
-  std::vector<std::string> opened() const {
-    std::lock_guard guard(open_mu_);
-    return opened_;
-  }
+  std::vector<std::string> opened() const { return launcher_->opened(); }
   // Targets and the program each was opened with.
   std::vector<std::pair<std::string, std::vector<std::string>>> opened_with() const {
-    std::lock_guard guard(open_mu_);
-    return opened_with_;
+    return launcher_->opened_with();
   }
   const std::vector<std::string>& revealed() const { return revealed_; }
   const std::optional<std::string>& clipboard_html() const { return clipboard_html_; }
@@ -258,10 +270,7 @@ class HeadlessPlatform final : public Platform {
   std::optional<MenuDesc> menu_;
   std::vector<Popup> popups_;
   std::optional<std::string> clipboard_;
-  mutable std::mutex open_mu_;  // guards opened_, open_error_ and opened_with_
-  std::vector<std::string> opened_;
-  std::optional<std::string> open_error_;
-  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;
+  std::shared_ptr<HeadlessLauncher> launcher_ = std::make_shared<HeadlessLauncher>();
   std::vector<std::string> revealed_;
   std::optional<std::string> clipboard_html_;
   std::optional<RgbaImage> clipboard_image_;

@@ -58,7 +58,7 @@ CommandResult open_url(CommandContext& c) {
     program = shell_plugin::program_for_app(**with).command;
     if (program.empty()) return fail(shell_plugin::os_error_text(ENOENT));
   }
-  return shell_plugin::start_program(c.shell->platform(), shell_plugin::target_argument(*url),
+  return shell_plugin::start_program(c.shell->launcher(), shell_plugin::target_argument(*url),
                                      program, "");
 }
 

@@ -41,7 +41,7 @@ std::string os_error_text(int error_number);
 // opener when `program` is empty) and gives the call's answer: null once started, else
 // `error_prefix` followed by the system's text. A target holding a NUL byte, which no program
 // could be given whole, is refused as an invalid argument ("Invalid argument (os error 22)").
-CommandResult start_program(platform::Platform& platform, const std::string& target,
+CommandResult start_program(platform::Launcher& launcher, const std::string& target,
                             const std::vector<std::string>& program, std::string_view error_prefix);
 
 }  // namespace orvel::shell_plugin

@@ -62,7 +62,7 @@ CommandResult open(CommandContext& c, const ShellState& state) {
     }
     program = (*with)->command;
   }
-  return shell_plugin::start_program(c.shell->platform(), shell_plugin::target_argument(*path),
+  return shell_plugin::start_program(c.shell->launcher(), shell_plugin::target_argument(*path),
                                      program, kIoErrorPrefix);
 }
 

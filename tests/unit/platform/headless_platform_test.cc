@@ -225,9 +225,9 @@ TEST_F(Fixture, SystemServices) {
   EXPECT_FALSE(p.clipboard_text().has_value());
   p.set_clipboard_text("剪映");
   EXPECT_EQ(p.clipboard_text(), "剪映");
-  EXPECT_TRUE(p.open_with_system("/tmp/x").has_value());
+  EXPECT_TRUE(p.launcher()->open_with_system("/tmp/x").has_value());
   p.fail_open_with("no handler");
-  auto failed = p.open_with_system("https://x.test/");
+  auto failed = p.launcher()->open_with_system("https://x.test/");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "no handler");
   EXPECT_EQ(p.opened(), std::vector<std::string>{"/tmp/x"});
@@ -377,7 +377,7 @@ TEST(HeadlessServices, DialogsAndMenusGoWithTheirPageOrWindow) {
 
 TEST(HeadlessServices, OpenersRecordOrFail) {
   HeadlessPlatform p;
-  EXPECT_TRUE(p.open_with_program("https://x.test/", {"gio", "open"}).has_value());
+  EXPECT_TRUE(p.launcher()->open_with_program("https://x.test/", {"gio", "open"}).has_value());
   std::vector<Status<>> revealed;
   p.reveal_in_folder("/tmp/a.txt", [&](Status<> s) { revealed.push_back(std::move(s)); });
   p.fail_open_with("cannot start");
