@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <mutex>
+#include <thread>
 
+#include "shell/support/http/loop.h"
 #include "src/lib/app.h"
 #include "tests/unit/download/download_call.h"
+#include "tests/unit/http/support/stalled_server.h"
 #include "tests/unit/http/support/test_server.h"
 
 namespace orvel::program {
@@ -199,6 +204,54 @@ TEST_F(DownloadFile, ArgumentErrorsNameUrlFirst) {
     auto r = fetch(c.body);
     EXPECT_EQ(r, Json(c.text).dump());
   }
+  EXPECT_FALSE(exists(out()));
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+// Downloads waiting on a server that never answers hold no thread each (more of them than the
+// runtime has blocking threads), and a loop that ends answers each of them once.
+TEST_F(DownloadFile, WaitingDownloadsHoldNoThreadAndEachIsAnsweredOnceWhenTheLoopEnds) {
+  constexpr std::size_t kWaiting = 600;
+  if (!orvel::test::allow_descriptors(2 * kWaiting + 256)) GTEST_SKIP() << "too few descriptors";
+  orvel::test::StalledServer stalled;
+  auto loop = orvel::http::Loop::create();
+  const std::size_t threads_before = thread_count();
+  std::mutex lock;
+  std::vector<std::string> answers;
+  for (std::size_t i = 0; i < kWaiting; ++i) {
+    const auto call =
+        download_call(Json{{"url", stalled.url("/" + std::to_string(i))}, {"path", out()}});
+    orvel::CommandReply reply(orvel::CallerView{1, "main", "main"}, "download_file", 1, 2,
+                              [&](const orvel::CallerView&, std::string_view, orvel::Answer a,
+                                  orvel::CallbackId, orvel::CallbackId) {
+                                std::lock_guard guard(lock);
+                                answers.push_back(answer_text(a));
+                              });
+    orvel::http::ClientOptions options;
+    options.loop = loop;
+    auto now = download_file(orvel::ArgReader(call, call.command), reply, std::move(options));
+    ASSERT_TRUE(now && std::holds_alternative<orvel::Deferred>(now.value()));
+  }
+  for (int i = 0; i < 2000 && stalled.accepted() < kWaiting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(stalled.accepted(), kWaiting);
+  EXPECT_LE(thread_count(), threads_before + 2);
+  {
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(answers.empty());
+  }
+
+  loop->shut_down();
+  std::lock_guard guard(lock);
+  ASSERT_EQ(answers.size(), kWaiting);
+  for (const auto& a : answers) EXPECT_EQ(a, Json("请求失败: Request canceled").dump());
   EXPECT_FALSE(exists(out()));
 }
 
