@@ -27,6 +27,7 @@
 #include "src/lib/app.h"
 #include "tests/unit/http/support/stalled_server.h"
 #include "tests/unit/http/support/test_server.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace {
 
@@ -57,14 +58,7 @@ struct Bench {
     }
     shell->start();
     bridge = CommandBridge::install(*shell);
-    platform::WindowDesc ws;
-    ws.label = "main";
-    const auto window = platform.create_window(ws).value();
-    shell->add_window({window, "main"});
-    platform::WebViewDesc vs;
-    vs.label = "main";
-    view = platform.create_webview(window, vs).value();
-    shell->add_webview({view, "main", "main", window});
+    view = orvel::test::open_window_with_view(platform, *shell, "main").view;
     platform.navigate(view, kFrontend);
     platform.run_pending();
   }

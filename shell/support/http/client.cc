@@ -24,39 +24,39 @@ const std::string* find_header(const std::vector<Header>& headers, std::string_v
   return nullptr;
 }
 
+// When `signal` fires (any thread), `target` is cancelled on the loop thread, if it still exists.
+template <class T>
+void cancel_on_loop(const CancelSignal& signal, const std::shared_ptr<Loop>& loop,
+                    std::weak_ptr<T> target) {
+  signal.on_fire([target = std::move(target), loop = std::weak_ptr<Loop>(loop)] {
+    if (auto l = loop.lock()) {
+      l->post([target](bool live) {
+        if (auto t = target.lock(); t && live) t->cancel();
+      });
+    }
+  });
+}
+
+}  // namespace
+
+namespace detail {
+
 // One request from its first hop to its final head: the hops' transfers one after the other,
 // the cookie store asked and told at each, redirects followed by their rules. Loop thread.
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
-  Exchange(std::shared_ptr<const detail::ClientSetup> setup, std::string method, std::string url,
-           std::vector<Header> headers, std::optional<Bytes> body,
-           std::optional<CancelSignal> cancel, HeadDone done)
-      : setup_(std::move(setup)),
-        method_(std::move(method)),
-        url_(std::move(url)),
-        headers_(std::move(headers)),
-        body_(std::move(body)),
-        cancel_(std::move(cancel)),
-        done_(std::move(done)) {}
+  Exchange(HttpRequest request, HeadDone done)
+      : request_(std::move(request)), done_(std::move(done)) {}
 
   void start() {
-    auto first = parse_target(url_);
+    auto first = parse_target(request_.url_);
     if (!first) return finish(unexpected(HttpError{ErrorKind::Builder, std::nullopt, "not a URL"}));
     if (!first->is_http() || first->host.empty()) {
       return finish(
           unexpected(HttpError{ErrorKind::Builder, first->href, "URL scheme is not allowed"}));
     }
     current_ = std::move(*first);
-    if (cancel_) {
-      // The cancel comes from any thread; it reaches the exchange through the loop.
-      cancel_->on_fire([weak = weak_from_this(), loop = std::weak_ptr<Loop>(setup_->options.loop)] {
-        if (auto l = loop.lock()) {
-          l->post([weak](bool live) {
-            if (auto self = weak.lock(); self && live) self->cancel();
-          });
-        }
-      });
-    }
+    if (request_.cancel_) cancel_on_loop(*request_.cancel_, loop(), weak_from_this());
     next_hop();
   }
 
@@ -64,7 +64,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (transfer_) {
       transfer_->cancel();  // its head callback ends the exchange
     } else {
-      finish(unexpected(detail::canceled_error()));
+      finish(unexpected(canceled_error()));
     }
   }
 
@@ -81,23 +81,23 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
  private:
   void next_hop() {
-    if (cancel_ && cancel_->fired()) return finish(unexpected(detail::canceled_error()));
-    const ClientOptions& opts = setup_->options;
+    if (request_.cancel_ && request_.cancel_->fired()) return finish(unexpected(canceled_error()));
+    const ClientOptions& opts = request_.setup_->options;
     detail::Hop hop;
     hop.url = current_.href;
-    hop.method = method_;
-    hop.headers = headers_;
+    hop.method = request_.method_;
+    hop.headers = request_.headers_;
     if (opts.cookies) {
       remove_header(hop.headers, "cookie");
       if (auto cookie = opts.cookies->header_for(current_))
         hop.headers.push_back({"cookie", *cookie});
     }
-    hop.body = body_ ? &*body_ : nullptr;
+    hop.body = request_.body_ ? &*request_.body_ : nullptr;
     hop.proxy = opts.proxies ? opts.proxies->for_target(current_) : std::nullopt;
     hop.connect_timeout = opts.connect_timeout;
-    hop.trust = setup_->trust;
+    hop.trust = request_.setup_->trust;
 
-    auto started = detail::Transfer::start(
+    auto started = Transfer::start(
         hop, opts.loop, [self = shared_from_this()](Status<HttpError> head) { self->head(head); });
     if (!started) return finish(unexpected(std::move(started).error()));
     transfer_ = std::move(*started);
@@ -105,7 +105,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void head(const Status<HttpError>& arrived) {
     if (!arrived) return finish(unexpected(arrived.error()));
-    const ClientOptions& opts = setup_->options;
+    const ClientOptions& opts = request_.setup_->options;
     if (opts.cookies) {
       std::vector<std::string> set_cookie;
       for (const Header& h : transfer_->headers()) {
@@ -132,23 +132,25 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     ++followed_;
 
     // The follow-up request.
-    if (status == 303 ? method_ != "HEAD" : (status <= 302 && method_ == "POST")) {
-      method_ = "GET";
-      body_.reset();
+    std::string& method = request_.method_;
+    std::vector<Header>& headers = request_.headers_;
+    if (status == 303 ? method != "HEAD" : (status <= 302 && method == "POST")) {
+      method = "GET";
+      request_.body_.reset();
       for (const char* name : {"content-type", "content-length", "content-encoding",
                                "content-language", "content-location", "transfer-encoding"}) {
-        remove_header(headers_, name);
+        remove_header(headers, name);
       }
     }
     if (next->host != current_.host || next->port != current_.port) {
       for (const char* name :
            {"authorization", "cookie", "cookie2", "proxy-authorization", "www-authenticate"}) {
-        remove_header(headers_, name);
+        remove_header(headers, name);
       }
     }
-    remove_header(headers_, "referer");
+    remove_header(headers, "referer");
     if (!(current_.scheme == "https" && next->scheme == "http")) {
-      headers_.push_back({"referer", referer_text(current_)});
+      headers.push_back({"referer", referer_text(current_)});
     }
     transfer_->cancel();  // the redirect's own body is not read
     transfer_.reset();
@@ -158,33 +160,21 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   // The final head: the response takes the transfer, and the cancel signal now ends its body.
   void deliver() {
-    std::shared_ptr<detail::Transfer> t = std::move(transfer_);
-    if (cancel_) {
-      cancel_->on_fire([weak = std::weak_ptr<detail::Transfer>(t),
-                        loop = std::weak_ptr<Loop>(setup_->options.loop)] {
-        if (auto l = loop.lock()) {
-          l->post([weak](bool live) {
-            if (auto transfer = weak.lock(); transfer && live) transfer->cancel();
-          });
-        }
-      });
-    }
+    std::shared_ptr<Transfer> t = std::move(transfer_);
+    if (request_.cancel_) cancel_on_loop(*request_.cancel_, loop(), std::weak_ptr<Transfer>(t));
     finish(HttpResponse(std::move(t), current_.href));
   }
 
-  std::shared_ptr<const detail::ClientSetup> setup_;
-  std::string method_;
-  std::string url_;
-  std::vector<Header> headers_;
-  std::optional<Bytes> body_;
-  std::optional<CancelSignal> cancel_;
+  const std::shared_ptr<Loop>& loop() const { return request_.setup_->options.loop; }
+
+  HttpRequest request_;  // its method, headers and body as the next hop sends them
   HeadDone done_;
   Target current_;
   unsigned followed_ = 0;
-  std::shared_ptr<detail::Transfer> transfer_;  // the current hop
+  std::shared_ptr<Transfer> transfer_;  // the current hop
 };
 
-}  // namespace
+}  // namespace detail
 
 Expected<HttpClient, HttpError> HttpClient::create(ClientOptions options) {
   if (!detail::curl_ready()) {
@@ -227,8 +217,7 @@ HttpRequest& HttpRequest::cancel_on(CancelSignal signal) {
 }
 
 void HttpRequest::send(HeadDone done) const {
-  auto exchange =
-      std::make_shared<Exchange>(setup_, method_, url_, headers_, body_, cancel_, std::move(done));
+  auto exchange = std::make_shared<detail::Exchange>(*this, std::move(done));
   setup_->options.loop->post([exchange](bool live) {
     if (live)
       exchange->start();

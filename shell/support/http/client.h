@@ -57,6 +57,9 @@ struct ClientSetup {
 }  // namespace detail
 
 class HttpRequest;
+namespace detail {
+class Exchange;
+}
 
 class HttpClient {
  public:
@@ -88,6 +91,7 @@ class HttpRequest {
 
  private:
   friend class HttpClient;
+  friend class detail::Exchange;  // sends it, hop by hop
   HttpRequest(std::shared_ptr<const detail::ClientSetup> setup, std::string method, std::string url)
       : setup_(std::move(setup)), method_(std::move(method)), url_(std::move(url)) {}
 

@@ -37,22 +37,29 @@ std::optional<std::uint64_t> HttpResponse::announced_length() const {
 }
 const std::shared_ptr<Loop>& HttpResponse::loop() const { return transfer_->loop(); }
 
-void HttpResponse::next_chunk(ChunkDone done) {
-  transfer_->loop()->post([t = transfer_, done = std::move(done)](bool live) mutable {
+namespace {
+
+// Hands a read to the transfer on the loop thread; once the loop has ended, `done` hears
+// Canceled at once.
+template <class Done>
+void read_on_loop(const std::shared_ptr<detail::Transfer>& transfer, Done done,
+                  void (detail::Transfer::*read)(Done)) {
+  transfer->loop()->post([t = transfer, done = std::move(done), read](bool live) mutable {
     if (live)
-      t->next_chunk(std::move(done));
+      (t.get()->*read)(std::move(done));
     else
       done(unexpected(detail::canceled_error()));
   });
 }
 
+}  // namespace
+
+void HttpResponse::next_chunk(ChunkDone done) {
+  read_on_loop(transfer_, std::move(done), &detail::Transfer::next_chunk);
+}
+
 void HttpResponse::collect_body(BodyDone done) {
-  transfer_->loop()->post([t = transfer_, done = std::move(done)](bool live) mutable {
-    if (live)
-      t->collect(std::move(done));
-    else
-      done(unexpected(detail::canceled_error()));
-  });
+  read_on_loop(transfer_, std::move(done), &detail::Transfer::collect);
 }
 
 Expected<std::optional<Bytes>, HttpError> HttpResponse::next_chunk() {
