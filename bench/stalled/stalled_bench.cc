@@ -38,7 +38,7 @@ constexpr const char* kKey = "0123456789abcdefghij";
 constexpr const char* kFrontend = "https://localhost:18643/tool/index.html";
 
 // One call's answer: ok and its JSON text (raw bytes: their count), or the rejection's text.
-struct Outcome {
+struct CallAnswer {
   std::mutex lock;
   bool answered = false;
   bool ok = false;
@@ -52,7 +52,10 @@ struct Bench {
     context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
     shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
                                     orvel::program::command_dispatch());
-    for (PluginPtr plugin : {create_http_plugin(), create_fs_plugin()}) {
+    std::vector<PluginPtr> plugins;
+    plugins.push_back(create_http_plugin());
+    plugins.push_back(create_fs_plugin());
+    for (PluginPtr& plugin : plugins) {
       if (plugin->initialize && !plugin->initialize(*shell)) std::abort();
       shell->add_plugin(std::move(plugin));
     }
@@ -63,8 +66,8 @@ struct Bench {
     platform.run_pending();
   }
 
-  std::shared_ptr<Outcome> start(const std::string& command, Json args) {
-    auto out = std::make_shared<Outcome>();
+  std::shared_ptr<CallAnswer> start(const std::string& command, Json args) {
+    auto out = std::make_shared<CallAnswer>();
     bridge::ParsedCall call;
     call.command = command;
     call.body = std::move(args);
@@ -101,11 +104,11 @@ struct Bench {
     return true;
   }
 
-  static bool answered(const std::shared_ptr<Outcome>& o) {
+  static bool answered(const std::shared_ptr<CallAnswer>& o) {
     std::lock_guard guard(o->lock);
     return o->answered;
   }
-  static std::size_t count_answered(const std::vector<std::shared_ptr<Outcome>>& all) {
+  static std::size_t count_answered(const std::vector<std::shared_ptr<CallAnswer>>& all) {
     return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), answered));
   }
 
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
   const std::size_t idle_threads = threads();
 
   // Every request prepared, then sent; each reaches the server and waits there.
-  std::vector<std::shared_ptr<Outcome>> fetches;
+  std::vector<std::shared_ptr<CallAnswer>> fetches;
   for (std::size_t i = 0; i < requests; ++i) {
     fetches.push_back(b.start("plugin:http|fetch", {{"clientConfig",
                                                      {{"method", "GET"},
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
     rids.push_back(f->text);
   }
   const auto sending = Clock::now();
-  std::vector<std::shared_ptr<Outcome>> sends;
+  std::vector<std::shared_ptr<CallAnswer>> sends;
   for (const auto& rid : rids)
     sends.push_back(b.start("plugin:http|fetch_send", {{"rid", std::stoul(rid)}}));
   if (!b.pump_until([&] { return server.accepted() == requests; })) {
