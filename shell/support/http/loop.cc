@@ -108,6 +108,7 @@ void Loop::mark(std::weak_ptr<detail::Transfer> transfer) {
 }
 
 int Loop::poll_timeout_ms() {
+  if (!marked_.empty()) return 0;  // noticed outside a round: looked at in the next one
   std::lock_guard<std::mutex> guard(lock_);
   if (!jobs_.empty() || stopping_) return 0;
   if (timers_.empty()) return kIdlePollMs;
