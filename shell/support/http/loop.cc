@@ -16,7 +16,14 @@ constexpr int kIdlePollMs = 10'000;
 }  // namespace
 
 const std::shared_ptr<Loop>& Loop::shared() {
-  static const auto* loop = new std::shared_ptr<Loop>(create());  // lives until the process ends
+  // Lives until the process ends. At exit its thread stops first, so that it does not run on
+  // while the process tears down what transfers use (OpenSSL, static objects); the calls still
+  // waiting then are left unanswered with the rest of the process.
+  static const auto* loop = [] {
+    auto* made = new std::shared_ptr<Loop>(create());
+    std::atexit([] { shared()->halt(); });
+    return made;
+  }();
   return *loop;
 }
 
@@ -66,6 +73,17 @@ void Loop::post_after(std::chrono::milliseconds delay, Job job) {
     }
   }
   job(false);
+}
+
+void Loop::halt() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (stopping_) return;
+    stopping_ = true;
+    halting_ = true;
+    curl_multi_wakeup(multi_.get());
+  }
+  if (thread_.joinable() && !on_loop_thread()) thread_.join();
 }
 
 void Loop::shut_down() {
@@ -159,7 +177,12 @@ void Loop::run() {
     run_round();
     curl_multi_poll(multi_.get(), nullptr, 0, poll_timeout_ms(), nullptr);
   }
-  close();
+  bool halting = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    halting = halting_;
+  }
+  if (!halting) close();
 }
 
 // Loop thread, at the end: every transfer still attached ends with Canceled and every job

@@ -45,6 +45,9 @@ class Loop {
   // Any thread but the loop's: ends every transfer still running (each hears Canceled), runs
   // the jobs and timers still waiting with `live` false, and ends the thread. Runs once.
   void shut_down();
+  // Stops the thread and leaves everything as it is: nothing more runs, nothing is answered.
+  // For the end of the process.
+  void halt();
   bool on_loop_thread() const { return std::this_thread::get_id() == thread_id_; }
   // Transfers in the loop's multi handle. Any thread.
   std::size_t running() const;
@@ -69,6 +72,7 @@ class Loop {
   std::multimap<Clock::time_point, Job> timers_;
   bool stopping_ = false;
   bool closed_ = false;
+  bool halting_ = false;
   std::size_t running_ = 0;
 
   detail::MultiHandle multi_;

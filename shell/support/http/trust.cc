@@ -36,8 +36,9 @@ TrustStore trust_store_from_pem(std::string_view pem) {
 }
 
 const TrustStore& built_in_trust_store() {
-  static const TrustStore store = trust_store_from_pem(trust_roots_pem());
-  return store;
+  // Kept until the process ends: never freed while exit tears OpenSSL down.
+  static const auto* store = new TrustStore(trust_store_from_pem(trust_roots_pem()));
+  return *store;
 }
 
 std::size_t trust_store_size(const TrustStore& store) {
