@@ -487,5 +487,21 @@ TEST_F(TlsTest, HttpsGoesThroughTheProxyTunnel) {
   EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");  // the origin server answered, tunnelled
 }
 
+// A proxy reached over TLS is checked against the client's trust set too: trusted, the request
+// goes through its tunnel; with the built-in roots alone, the proxy is refused.
+TEST_F(TlsTest, ProxyReachedOverTlsIsCheckedAgainstTheTrustSet) {
+  LocalServer proxy(orvel::test::make_test_certificate(), LocalServer::Mode::Proxy);
+  ScopedEnv https("HTTPS_PROXY", "https://127.0.0.1:" + std::to_string(proxy.port()));
+  ClientOptions o;
+  o.trust_override_pem = orvel::test::read_file(orvel::test::make_test_certificate().cert);
+  auto seen = fetch(tls_server().url("/echo"), o);
+  ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
+  EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");
+
+  auto refused = fetch(tls_server().url("/echo"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::Request);
+}
+
 }  // namespace
 }  // namespace orvel::http
