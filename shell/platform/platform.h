@@ -2,8 +2,8 @@
 // a GTK or WebKit type; nothing in it knows a command. Two implementations: gtk/ (GTK 3 +
 // WebKitGTK 4.1, used by the program) and headless/ (unit tests, no display).
 //
-// Threads: every method runs on the main thread, except post_to_main and
-// SchemeRequest::finish, which may be called from any thread.
+// Threads: every method runs on the main thread, except post_to_main, open_with_system,
+// open_with_program and SchemeRequest::finish, which may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -305,10 +305,13 @@ class Platform {
   // later on the main thread (never inside the call).
   //
   // Starts the desktop's opener (xdg-open) with the target as its one argument: detached (own
-  // session, standard streams on /dev/null), never waited for. An error is the system's text.
+  // session, standard streams on /dev/null, no other descriptor inherited), never waited for,
+  // and without copying the calling process's memory. An error is the system's text; an
+  // argument holding a NUL byte is refused with "Invalid argument (os error 22)". Any thread:
+  // the commands start programs from their own threads, never from the main one.
   virtual Status<> open_with_system(const std::string& target) = 0;
   // The same with a program of the caller's choosing: program[0] (found on PATH) with the rest
-  // of program and then the target as its arguments.
+  // of program and then the target as its arguments. Any thread.
   virtual Status<> open_with_program(const std::string& target,
                                      const std::vector<std::string>& program) = 0;
   // Shows the item (an absolute path) selected in the file manager's window on its folder, or

@@ -1,5 +1,5 @@
 // Opening URLs, files and folders with other programs, and showing an item in the file
-// manager. Main thread only.
+// manager. The openers may be called from any thread; showing an item is for the main thread.
 
 #include <cerrno>
 #include <memory>
@@ -20,9 +20,8 @@ struct RevealCall {
 // No file manager to ask: open the item's folder itself.
 void open_folder(std::unique_ptr<RevealCall> call) {
   gchar* folder = g_path_get_dirname(call->path.c_str());
-  auto started = spawn_detached({"xdg-open", folder});
+  spawn_detached_then({"xdg-open", folder}, std::move(call->done));
   g_free(folder);
-  call->done(std::move(started));
 }
 
 void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {

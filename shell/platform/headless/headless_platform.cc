@@ -1,10 +1,26 @@
 #include "shell/platform/headless/headless_platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "shell/support/base/ascii.h"
 
 namespace orvel::platform {
+namespace {
+
+// A program's arguments are C strings: one holding a NUL byte cannot be passed whole, and the
+// starts refuse it as the GTK platform does.
+bool holds_nul(const std::string& target, const std::vector<std::string>& program) {
+  const auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  return nul(target) || std::any_of(program.begin(), program.end(), nul);
+}
+
+std::string invalid_argument_text() {
+  return std::system_category().message(EINVAL) + " (os error " + std::to_string(EINVAL) + ")";
+}
+
+}  // namespace
 
 // ---- HeadlessSchemeRequest ------------------------------------------------------------------
 
@@ -267,7 +283,9 @@ void HeadlessPlatform::toggle_maximize(WindowId window) {
 }
 
 Status<> HeadlessPlatform::open_with_system(const std::string& target) {
+  std::lock_guard guard(open_mu_);
   if (open_error_) return unexpected(*open_error_);
+  if (holds_nul(target, {})) return unexpected(invalid_argument_text());
   opened_.push_back(target);
   return Ok{};
 }
@@ -279,7 +297,9 @@ void HeadlessPlatform::set_clipboard_text(const std::string& text) {
 
 Status<> HeadlessPlatform::open_with_program(const std::string& target,
                                              const std::vector<std::string>& program) {
+  std::lock_guard guard(open_mu_);
   if (open_error_) return unexpected(*open_error_);
+  if (holds_nul(target, program)) return unexpected(invalid_argument_text());
   opened_with_.emplace_back(target, program);
   return Ok{};
 }
@@ -287,11 +307,11 @@ Status<> HeadlessPlatform::open_with_program(const std::string& target,
 void HeadlessPlatform::reveal_in_folder(const std::string& path,
                                         std::function<void(Status<>)> done) {
   Status<> outcome = Ok{};
-  if (open_error_) {
-    outcome = unexpected(*open_error_);
-  } else {
-    revealed_.push_back(path);
+  {
+    std::lock_guard guard(open_mu_);
+    if (open_error_) outcome = unexpected(*open_error_);
   }
+  if (outcome) revealed_.push_back(path);
   post_to_main([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
 }
 

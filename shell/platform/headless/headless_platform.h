@@ -191,7 +191,10 @@ class HeadlessPlatform final : public Platform {
   bool answer_file_dialog(FileDialogResult result);
   // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
   // (nullopt: succeed again).
-  void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
+  void fail_open_with(std::optional<std::string> error) {
+    std::lock_guard guard(open_mu_);
+    open_error_ = std::move(error);
+  }
   // The clipboard then offers an image that cannot be decoded (until it is next written).
   void offer_undecodable_image() {
     clear_clipboard();
@@ -207,9 +210,14 @@ class HeadlessPlatform final : public Platform {
   // The bar the window shows: its own, else the application's.
   const std::optional<MenuDesc>& menu_bar_of(WindowId window) const;
   const std::vector<Popup>& popups() const { return popups_; }
-  const std::vector<std::string>& opened() const { return opened_; }
+  // Targets opened with the system's opener (copies: starts may come from any thread).
+  std::vector<std::string> opened() const {
+    std::lock_guard guard(open_mu_);
+    return opened_;
+  }
   // Targets and the program each was opened with.
-  const std::vector<std::pair<std::string, std::vector<std::string>>>& opened_with() const {
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with() const {
+    std::lock_guard guard(open_mu_);
     return opened_with_;
   }
   const std::vector<std::string>& revealed() const { return revealed_; }
@@ -243,6 +251,7 @@ class HeadlessPlatform final : public Platform {
   std::optional<MenuDesc> menu_;
   std::vector<Popup> popups_;
   std::optional<std::string> clipboard_;
+  mutable std::mutex open_mu_;  // guards opened_, open_error_ and opened_with_
   std::vector<std::string> opened_;
   std::optional<std::string> open_error_;
   std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;

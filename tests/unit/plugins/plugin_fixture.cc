@@ -57,6 +57,7 @@ void PluginTest::start_in(const std::string& plugin_name, const std::string& com
     } else {
       out = PageAnswer{true, Json(std::get<ResolvedBytes>(answer).bytes)};
     }
+    out->thread = std::this_thread::get_id();
   };
   CommandCall call;
   call.command = command;
@@ -99,6 +100,15 @@ std::optional<PageAnswer> PluginTest::answer() {
 bool PluginTest::answered() {
   std::lock_guard guard(pending_->lock);
   return pending_->answer.has_value();
+}
+
+bool PluginTest::answered_without_main_loop(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!answered()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 PageAnswer PluginTest::call(const std::string& command, Json args) {

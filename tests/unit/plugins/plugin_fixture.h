@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/core/shell.h"
@@ -23,7 +24,8 @@ namespace orvel::test {
 struct PageAnswer {
   bool ok = false;
   Json value;
-  std::string text;  // a resolved JSON value's text as written, member order included
+  std::string text;        // a resolved JSON value's text as written, member order included
+  std::thread::id thread;  // the thread that answered
 };
 
 class PluginTest : public ::testing::Test {
@@ -42,6 +44,9 @@ class PluginTest : public ::testing::Test {
   std::optional<PageAnswer> answer();
   // Whether the started call has been answered, without waiting.
   bool answered();
+  // Waits (at most `limit`) for the started call's answer without turning the main loop, so
+  // that only a call that needs nothing of the main thread is answered.
+  bool answered_without_main_loop(std::chrono::milliseconds limit = std::chrono::seconds(5));
   // start + answer.
   PageAnswer call(const std::string& command, Json args = Json::object());
 
