@@ -18,15 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "context/access/access_tables.h"
-#include "shell/access/authority.h"
 #include "shell/bridge/command_bridge.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 #include "shell/plugins/plugins.h"
-#include "src/lib/app.h"
 #include "tests/unit/http/support/stalled_server.h"
 #include "tests/unit/http/support/test_server.h"
+#include "tests/unit/support/program_shell.h"
 #include "tests/unit/support/window_with_view.h"
 
 namespace {
@@ -47,11 +45,7 @@ struct CallAnswer {
 
 struct Bench {
   Bench() {
-    AppContext context;
-    context.settings.frontend.release_address = Url::parse(kFrontend).value();
-    context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
-    shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
-                                    orvel::program::command_dispatch());
+    shell = orvel::test::make_program_shell(platform, kFrontend, kKey);
     std::vector<PluginPtr> plugins;
     plugins.push_back(create_http_plugin());
     plugins.push_back(create_fs_plugin());
