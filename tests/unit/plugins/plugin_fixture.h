@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
@@ -31,9 +32,13 @@ class PluginTest : public ::testing::Test {
  public:
   // A shell whose registry holds this plugin, initialised as the run step does.
   void use(PluginPtr plugin, PluginSettings settings = {});
+  // The same with several plugins; calls go to the first unless start_in() names another.
+  void use(std::vector<PluginPtr> plugins, PluginSettings settings = {});
 
   // Starts a call of plugin:NAME|command; answer() then waits for it.
   void start(const std::string& command, Json args);
+  // Starts a call of plugin:`plugin`|command.
+  void start_in(const std::string& plugin, const std::string& command, Json args);
   // Turns the main loop until the started call is answered (at most a few seconds); nullopt
   // when it is not.
   std::optional<PageAnswer> answer();

@@ -73,9 +73,9 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
   EXPECT_FALSE(builder.plugins().back()->page_script.empty());  // link interception on
   std::vector<std::pair<std::string_view, orvel::RunMode>> commands;
   for (const auto& entry : builder.command_handler()) commands.emplace_back(entry.name, entry.mode);
-  EXPECT_EQ(commands, (std::vector<std::pair<std::string_view, orvel::RunMode>>{
-                          {"get_version", orvel::RunMode::Main},
-                          {"download_file", orvel::RunMode::Blocking}}));
+  EXPECT_EQ(commands,
+            (std::vector<std::pair<std::string_view, orvel::RunMode>>{
+                {"get_version", orvel::RunMode::Main}, {"download_file", orvel::RunMode::Task}}));
   EXPECT_EQ(builder.launch_key().text().size(), 20u);
 }
 
