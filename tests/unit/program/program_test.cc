@@ -217,7 +217,7 @@ TEST(ContextThread, NamedWithAnExact8MiBStack) {
         system_name = buf;
         return build_app_context();
       },
-      std::source_location::current());
+      orvel::SourceLocation::current());
   EXPECT_TRUE(ctx);
   EXPECT_EQ(stack, 8388608u);
   EXPECT_EQ(name, "generated orvel context creation");
@@ -227,7 +227,7 @@ TEST(ContextThread, NamedWithAnExact8MiBStack) {
 TEST(ContextThread, APanicLeavesNoContextAndAReport) {
   testing::internal::CaptureStderr();
   auto ctx = run_on_context_thread([]() -> orvel::AppContext { throw std::runtime_error("boom"); },
-                                   std::source_location::current());
+                                   orvel::SourceLocation::current());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ctx);
   EXPECT_NE(err.find("thread 'generated orvel context creation' panicked at "), std::string::npos)
