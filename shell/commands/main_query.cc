@@ -1,39 +1,6 @@
 #include "shell/commands/main_query.h"
 
 namespace orvel {
-namespace {
-
-// The promise of one question. Fulfilled by the posted function; if that function is destroyed
-// without running (the loop has ended), the last share of this record answers for it.
-struct PendingAnswer {
-  std::promise<MainAnswer> promise;
-  bool answered = false;
-  void answer(MainAnswer a) {
-    answered = true;
-    promise.set_value(std::move(a));
-  }
-  ~PendingAnswer() {
-    if (!answered) promise.set_value(unexpected(std::string(kSendFailedText)));
-  }
-};
-
-}  // namespace
-
-MainAnswer ask_main(CommandContext& c, std::function<MainAnswer(Shell&)> question) {
-  auto pending = std::make_shared<PendingAnswer>();
-  std::future<MainAnswer> answer = pending->promise.get_future();
-  std::weak_ptr<Shell> weak = c.shell;
-  c.shell->post_to_main([pending = std::move(pending), weak, question = std::move(question)] {
-    auto shell = weak.lock();
-    if (!shell) return;  // the record's destructor answers
-    pending->answer(question(*shell));
-  });
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return unexpected(std::string(kReceiveFailedText));
-  }
-}
 
 CommandResult reply_ordered(CommandContext& c, const OrderedJson& value) {
   c.reply.deliver(
@@ -42,9 +9,12 @@ CommandResult reply_ordered(CommandContext& c, const OrderedJson& value) {
 }
 
 CommandResult answer_from_main(CommandContext& c, std::function<MainAnswer(Shell&)> question) {
-  auto answer = ask_main(c, std::move(question));
-  if (!answer) return fail(std::move(answer).error());
-  return reply_ordered(c, *answer);
+  return continue_in(RunMode::Main, c,
+                     [question = std::move(question)](CommandContext& ctx) -> CommandResult {
+                       auto answer = question(*ctx.shell);
+                       if (!answer) return fail(std::move(answer).error());
+                       return reply_ordered(ctx, *answer);
+                     });
 }
 
 }  // namespace orvel

@@ -1,13 +1,10 @@
-// How the window and web-view getters read the windowing system: a task posts the question to
-// the main thread and waits for its answer. The main thread never waits for the task.
+// How the window and web-view getters read the windowing system: the question goes to the main
+// thread (continue_in), and its answer settles the call there. Nothing waits for it.
 #pragma once
 
 #include <functional>
-#include <future>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
 #include "shell/core/command_list.h"
 #include "shell/core/shell.h"
@@ -21,20 +18,12 @@ using OrderedJson = nlohmann::ordered_json;
 // The answer of a question to the main thread: a value, or the error text for the page.
 using MainAnswer = Expected<OrderedJson, std::string>;
 
-inline constexpr std::string_view kSendFailedText =
-    "runtime error: failed to send message to the webview";
-inline constexpr std::string_view kReceiveFailedText =
-    "runtime error: failed to receive message from webview";
-
-// Task thread: runs question(shell) on the main thread and waits for its answer. When the main
-// loop has gone away the question is dropped unrun, and the wait ends at once with
-// kSendFailedText.
-MainAnswer ask_main(CommandContext& c, std::function<MainAnswer(Shell&)> question);
-
 // Settles the call with the value's text, keeping its member order.
 CommandResult reply_ordered(CommandContext& c, const OrderedJson& value);
 
-// A command answered through ask_main and reply_ordered.
+// Any thread: runs question(shell) on the main thread and answers the call with its value there
+// (through reply_ordered) or with its error text. Once the main loop has gone away the question
+// is dropped unrun and the call rejected with kMainGoneText.
 CommandResult answer_from_main(CommandContext& c, std::function<MainAnswer(Shell&)> question);
 
 }  // namespace orvel

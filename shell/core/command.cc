@@ -26,15 +26,51 @@ void settle(const CommandReply& reply, CommandResult result) {
 }
 
 // A command that throws has broken an invariant: that is a panic, as in any task.
-CommandResult run_guarded(const CommandEntry& entry, CommandContext& context) {
+CommandResult run_guarded(const CommandFn& fn, CommandContext& context) {
   try {
-    return entry.run(context);
+    return fn(context);
   } catch (const std::exception& e) {
     panic(e.what());
   } catch (...) {
-    panic("command `" + std::string(entry.name) + "` threw a non-standard exception");
+    panic("command `" + context.call.command + "` threw a non-standard exception");
   }
 }
+
+// Runs fn with the context and settles the reply with its result.
+void run_and_settle(const CommandFn& fn, CommandContext& context) {
+  settle(context.reply, run_guarded(fn, context));
+}
+
+// On the task runtime's workers (Task) or its extra threads (Blocking).
+void spawn(RunMode mode, std::function<void()> run) {
+  if (mode == RunMode::Blocking)
+    TaskRuntime::shared().spawn_blocking(std::move(run));
+  else
+    TaskRuntime::shared().spawn(std::move(run));
+}
+
+// A call's work posted to the main thread. Destroyed unrun (the shell has shut down and dropped
+// the post), it rejects the call, whose reply it shares.
+class MainWork {
+ public:
+  MainWork(std::shared_ptr<CommandContext> context, CommandFn fn)
+      : context_(std::move(context)), fn_(std::move(fn)) {}
+  MainWork(const MainWork&) = delete;
+  MainWork& operator=(const MainWork&) = delete;
+  ~MainWork() {
+    if (!ran_) context_->reply.refuse(kMainGoneText);
+  }
+  // Main thread.
+  void run() {
+    ran_ = true;
+    run_and_settle(fn_, *context_);
+  }
+
+ private:
+  std::shared_ptr<CommandContext> context_;
+  CommandFn fn_;
+  bool ran_ = false;
+};
 
 // A body that came as this much text or more is freed on a worker once a main-thread command
 // is done with it: freeing a JSON value of a million nodes takes the main thread a tenth of a
@@ -63,22 +99,29 @@ void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> cont
   CallerView& caller = context->call.view;
   if (caller.document == 0 && context->shell && context->shell->on_main_thread())
     caller.document = context->shell->document_of(caller.id);
-  switch (entry.mode) {
-    case RunMode::Main:
-      settle(context->reply, run_guarded(entry, *context));
-      free_body(std::move(context));
-      return;
-    case RunMode::Task:
-      TaskRuntime::shared().spawn([&entry, context = std::move(context)] {
-        settle(context->reply, run_guarded(entry, *context));
-      });
-      return;
-    case RunMode::Blocking:
-      TaskRuntime::shared().spawn_blocking([&entry, context = std::move(context)] {
-        settle(context->reply, run_guarded(entry, *context));
-      });
-      return;
+  context->self = context;
+  if (entry.mode == RunMode::Main) {
+    run_and_settle(entry.run, *context);
+    free_body(std::move(context));
+    return;
   }
+  spawn(entry.mode,
+        [&entry, context = std::move(context)] { run_and_settle(entry.run, *context); });
+}
+
+CommandResult continue_in(RunMode mode, CommandContext& c, CommandFn work) {
+  std::shared_ptr<CommandContext> context = c.self.lock();
+  if (!context) panic("a command went on elsewhere without the context run_command gave it");
+  if (mode != RunMode::Main) {
+    spawn(mode, [context = std::move(context), work = std::move(work)] {
+      run_and_settle(work, *context);
+    });
+    return Deferred{};
+  }
+  // Without a shell there is no main loop to post to: the work goes unrun at once.
+  auto posted = std::make_shared<MainWork>(std::move(context), std::move(work));
+  if (c.shell) c.shell->post_to_main([posted] { posted->run(); });
+  return Deferred{};
 }
 
 CommandReply::CommandReply(CallerView view, std::string command, CallbackId ok, CallbackId err,

@@ -31,6 +31,9 @@ struct CommandContext {
   // The call's one answer. A command that answers later keeps a copy and returns Deferred.
   CommandReply reply;
   std::shared_ptr<Shell> shell;
+  // The context's shared owner, set by run_command: work that continues elsewhere (continue_in)
+  // shares the context instead of copying it.
+  std::weak_ptr<CommandContext> self;
 
   // The argument reader, with the command name as the page's error texts give it.
   ArgReader args() const { return ArgReader(call, call.command, this); }
@@ -63,5 +66,19 @@ const CommandEntry* find_command(const CommandList& list, std::string_view name)
 // refers to the entry while it runs: the entry must outlive it (a plugin's list lives as long as
 // the shell, which the context shares).
 void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> context);
+
+// The rejection of a call whose work for the main thread was dropped unrun: the shell had shut
+// down.
+inline constexpr std::string_view kMainGoneText =
+    "runtime error: failed to send message to the webview";
+
+// The one way a command goes on somewhere else: runs `work` with the call's context (shared, not
+// copied) where `mode` says, and settles the call's reply with its result as run_command does
+// (Deferred: `work` answers through the reply itself). RunMode::Main posts `work` to the main
+// thread, to run later even when called there; once the shell has shut down the work is dropped
+// unrun and the call rejected with kMainGoneText, so the call is answered exactly once either
+// way. Work on the main thread may continue on a task the same way. Any thread, from a command
+// that run_command runs; returns Deferred, for the command to return.
+CommandResult continue_in(RunMode mode, CommandContext& c, CommandFn work);
 
 }  // namespace orvel

@@ -1,5 +1,7 @@
 #include "shell/core/shell.h"
 
+#include <string>
+
 #include "shell/core/fatal.h"
 
 namespace orvel {
@@ -17,8 +19,13 @@ void Shell::add_plugin(PluginPtr plugin) {
   add_replacing(plugins_, std::move(plugin));
 }
 
+void Shell::require_main_thread(const char* what) const {
+  if (!on_main_thread())
+    panic(std::string(what) + " was reached from a thread other than the main one");
+}
+
 platform::Platform& Shell::platform() {
-  if (!on_main_thread()) panic("the platform was reached from a thread other than the main one");
+  require_main_thread("the platform");
   if (platform_ == nullptr) panic("the platform was reached after the event loop had ended");
   return *platform_;
 }
@@ -44,7 +51,28 @@ const Plugin* Shell::find_plugin(std::string_view name) const {
   return nullptr;
 }
 
+void Shell::add_window(WindowRecord w) {
+  require_main_thread("the shell's windows");
+  windows_[w.id] = std::move(w);
+}
+
+void Shell::add_webview(WebViewRecord v) {
+  require_main_thread("the shell's web views");
+  webviews_[v.id] = std::move(v);
+}
+
+const std::map<platform::WindowId, WindowRecord>& Shell::windows() const {
+  require_main_thread("the shell's windows");
+  return windows_;
+}
+
+const std::map<platform::WebViewId, WebViewRecord>& Shell::webviews() const {
+  require_main_thread("the shell's web views");
+  return webviews_;
+}
+
 void Shell::forget_window(platform::WindowId id) {
+  require_main_thread("the shell's windows");
   for (const auto& [view_id, view] : webviews_)
     if (view.window == id) run_page_hooks(view_id);
   {
@@ -76,6 +104,7 @@ std::shared_ptr<HandleTable> Shell::window_handles(const std::string& window_lab
 std::shared_ptr<HandleTable> Shell::app_handles() { return app_handles_; }
 
 const WebViewRecord* Shell::webview(platform::WebViewId id) const {
+  require_main_thread("the shell's web views");
   auto it = webviews_.find(id);
   return it == webviews_.end() ? nullptr : &it->second;
 }
@@ -90,6 +119,7 @@ bool Shell::page_current(const CallerView& view) const {
 }
 
 void Shell::end_document(platform::WebViewId id) {
+  require_main_thread("the shell's web views");
   auto it = webviews_.find(id);
   if (it == webviews_.end()) return;
   ++it->second.document;
@@ -112,6 +142,7 @@ void Shell::run_page_hooks(platform::WebViewId id) const {
 }
 
 const WindowRecord* Shell::window(platform::WindowId id) const {
+  require_main_thread("the shell's windows");
   auto it = windows_.find(id);
   return it == windows_.end() ? nullptr : &it->second;
 }

@@ -56,6 +56,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // The platform: main thread only, and only until shut_down(). Anything else is a fault of the
   // caller and stops the process (a panic) rather than reach an object that may be gone.
   platform::Platform& platform();
+  // Whether the caller runs on the main thread: the one that made the shell. Any thread.
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   const AppContext& context() const { return context_; }
   AccessAuthority* authority() const { return context_.access_authority.get(); }
@@ -74,7 +75,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void start() { started_ = true; }
 
   // Any thread: runs fn on the main thread, soon; dropped (destroyed unrun) once the shell has
-  // shut down, also when it was posted before.
+  // shut down, also when it was posted before. A command's work goes through continue_in
+  // (command_list.h), which answers the call also when its work is dropped.
   void post_to_main(std::function<void()> fn);
   // Main thread, when the event loop has ended: posts are dropped from now on and the platform
   // is let go of.
@@ -85,14 +87,15 @@ class Shell : public std::enable_shared_from_this<Shell> {
     return context_.settings.frontend.release_address;
   }
 
-  // Windows and web views. Forgetting a window runs the page hooks of its web views.
-  void add_window(WindowRecord w) { windows_[w.id] = std::move(w); }
-  void add_webview(WebViewRecord v) { webviews_[v.id] = std::move(v); }
+  // Windows and web views. Main thread only, as platform() is: a call from another thread
+  // stops the process (a panic). Forgetting a window runs the page hooks of its web views.
+  void add_window(WindowRecord w);
+  void add_webview(WebViewRecord v);
   void forget_window(platform::WindowId id);
   const WebViewRecord* webview(platform::WebViewId id) const;
   const WindowRecord* window(platform::WindowId id) const;
-  const std::map<platform::WindowId, WindowRecord>& windows() const { return windows_; }
-  const std::map<platform::WebViewId, WebViewRecord>& webviews() const { return webviews_; }
+  const std::map<platform::WindowId, WindowRecord>& windows() const;
+  const std::map<platform::WebViewId, WebViewRecord>& webviews() const;
 
   // Documents. Main thread. The document a web view shows now (0 when there is no such web
   // view), and whether a call's page is still the one it shows (a view without a document
@@ -136,6 +139,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void exit_handling();
 
  private:
+  // Stops the process when the caller is not on the main thread.
+  void require_main_thread(const char* what) const;
+
   platform::Platform* platform_;
   const std::thread::id main_thread_ = std::this_thread::get_id();
   std::shared_ptr<platform::Launcher> launcher_;

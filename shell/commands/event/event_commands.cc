@@ -3,36 +3,13 @@
 #include "shell/core/shell.h"
 #include "shell/events/emit.h"
 #include "shell/events/event_args.h"
-#include "shell/events/webview_gone.h"
 #include "shell/scripts/embedded_js.h"
 
 namespace orvel {
 namespace {
 
-// Task thread: runs `work` on the main thread and answers the call with its outcome there. When
-// the event loop has gone and the work is dropped unrun, the call is answered with
-// kWebviewGoneText.
-CommandResult answer_on_main(CommandContext& c, std::function<Outcome(Shell&)> work) {
-  struct Once {
-    explicit Once(CommandReply r) : reply(std::move(r)) {}
-    Once(const Once&) = delete;
-    Once& operator=(const Once&) = delete;
-    CommandReply reply;
-    bool answered = false;
-    ~Once() {
-      if (!answered) reply.refuse(kWebviewGoneText);
-    }
-  };
-  auto once = std::make_shared<Once>(c.reply);
-  c.shell->post_to_main([once, shell = c.shell, work = std::move(work)] {
-    once->answered = true;
-    once->reply.resolve_value(work(*shell));
-  });
-  return Deferred{};
-}
-
-Outcome as_outcome(Status<> status) {
-  if (!status) return unexpected(Json(std::move(status).error()));
+CommandResult null_or_error(Status<> status) {
+  if (!status) return fail(std::move(status).error());
   return Json(nullptr);
 }
 
@@ -45,12 +22,12 @@ CommandResult listen(CommandContext& c) {
   auto handler = args.required<CallbackId>("handler");
   if (!handler) return fail(handler.error());
   const std::uint32_t id = next_listener_id();
-  return answer_on_main(
-      c,
+  return continue_in(
+      RunMode::Main, c,
       [view = c.call.view.id, event = std::move(event->text), target = std::move(*target),
-       handler = *handler, id](Shell& shell) -> Outcome {
-        auto st = register_listener(shell, view, event, id, target, handler);
-        if (!st) return unexpected(Json(std::move(st).error()));
+       handler = *handler, id](CommandContext& ctx) -> CommandResult {
+        auto st = register_listener(*ctx.shell, view, event, id, target, handler);
+        if (!st) return fail(std::move(st).error());
         return Json(id);
       });
 }
@@ -69,10 +46,11 @@ CommandResult unlisten(CommandContext& c) {
 CommandResult emit_to_target(CommandContext& c, EventTarget target, std::string event) {
   auto payload = c.args().optional<Json>("payload");
   if (!payload) return fail(payload.error());
-  return answer_on_main(c, [target = std::move(target), event = std::move(event),
-                            payload = payload->value_or(Json(nullptr))](Shell& shell) {
-    return as_outcome(emit_event(shell, target, event, payload));
-  });
+  return continue_in(RunMode::Main, c,
+                     [target = std::move(target), event = std::move(event),
+                      payload = payload->value_or(Json(nullptr))](CommandContext& ctx) {
+                       return null_or_error(emit_event(*ctx.shell, target, event, payload));
+                     });
 }
 
 CommandResult emit(CommandContext& c) {

@@ -25,15 +25,16 @@ struct ClipboardState {
 using ClipboardWork =
     std::function<void(platform::Platform&, const CommandReply&, OperationQueue::Done)>;
 
-// Task thread: queues the work for the main thread and answers later.
-CommandResult queue_work(CommandContext& c, const ClipboardState& state, ClipboardWork work) {
-  c.shell->post_to_main(
-      [shell = c.shell, reply = c.reply, queue = state.queue, work = std::move(work)] {
-        queue->run([shell, reply, work](OperationQueue::Done done) {
+// Task thread: the work goes to the main thread, waits there for its turn at the clipboard and
+// answers then.
+CommandResult at_clipboard(CommandContext& c, const ClipboardState& state, ClipboardWork work) {
+  return continue_in(
+      RunMode::Main, c, [queue = state.queue, work = std::move(work)](CommandContext& ctx) {
+        queue->run([shell = ctx.shell, reply = ctx.reply, work](OperationQueue::Done done) {
           work(shell->platform(), reply, std::move(done));
         });
+        return CommandResult(Deferred{});
       });
-  return Deferred{};
 }
 
 CommandResult write_text(CommandContext& c, const ClipboardState& state) {
@@ -41,17 +42,17 @@ CommandResult write_text(CommandContext& c, const ClipboardState& state) {
   if (!text) return fail(std::move(text).error());
   auto label = c.args().optional<std::string>("label");  // read for its type, not used
   if (!label) return fail(std::move(label).error());
-  return queue_work(c, state,
-                    [text = std::move(*text)](platform::Platform& p, const CommandReply& reply,
-                                              OperationQueue::Done done) {
-                      p.set_clipboard_text(text);
-                      reply.resolve_value(Json(nullptr));
-                      done();
-                    });
+  return at_clipboard(c, state,
+                      [text = std::move(*text)](platform::Platform& p, const CommandReply& reply,
+                                                OperationQueue::Done done) {
+                        p.set_clipboard_text(text);
+                        reply.resolve_value(Json(nullptr));
+                        done();
+                      });
 }
 
 CommandResult read_text(CommandContext& c, const ClipboardState& state) {
-  return queue_work(
+  return at_clipboard(
       c, state, [](platform::Platform& p, const CommandReply& reply, OperationQueue::Done done) {
         p.read_clipboard_text([reply, done](std::optional<std::string> text) {
           if (text) {
@@ -69,7 +70,7 @@ CommandResult write_html(CommandContext& c, const ClipboardState& state) {
   if (!html) return fail(std::move(html).error());
   auto alt_text = c.args().optional<std::string>("altText");
   if (!alt_text) return fail(std::move(alt_text).error());
-  return queue_work(
+  return at_clipboard(
       c, state,
       [document = clipboard::html_document(*html), alt_text = std::move(*alt_text)](
           platform::Platform& p, const CommandReply& reply, OperationQueue::Done done) {
@@ -95,20 +96,20 @@ CommandResult write_image(CommandContext& c, const ClipboardState& state) {
     return fail(std::string(clipboard::kConversionFailure));
   }
   platform::RgbaImage rgba{source.width, source.height, source.rgba};
-  return queue_work(c, state,
-                    [rgba = std::move(rgba)](platform::Platform& p, const CommandReply& reply,
-                                             OperationQueue::Done done) {
-                      if (p.set_clipboard_image(rgba)) {
-                        reply.resolve_value(Json(nullptr));
-                      } else {
-                        reply.refuse(clipboard::kImageNotWritten);
-                      }
-                      done();
-                    });
+  return at_clipboard(c, state,
+                      [rgba = std::move(rgba)](platform::Platform& p, const CommandReply& reply,
+                                               OperationQueue::Done done) {
+                        if (p.set_clipboard_image(rgba)) {
+                          reply.resolve_value(Json(nullptr));
+                        } else {
+                          reply.refuse(clipboard::kImageNotWritten);
+                        }
+                        done();
+                      });
 }
 
 CommandResult read_image(CommandContext& c, const ClipboardState& state) {
-  return queue_work(
+  return at_clipboard(
       c, state,
       [handles = c.shell->webview_handles(c.call.view.id)](
           platform::Platform& p, const CommandReply& reply, OperationQueue::Done done) {
@@ -128,7 +129,7 @@ CommandResult read_image(CommandContext& c, const ClipboardState& state) {
 }
 
 CommandResult clear(CommandContext& c, const ClipboardState& state) {
-  return queue_work(
+  return at_clipboard(
       c, state, [](platform::Platform& p, const CommandReply& reply, OperationQueue::Done done) {
         p.clear_clipboard();
         reply.resolve_value(Json(nullptr));

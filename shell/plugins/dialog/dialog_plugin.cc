@@ -12,7 +12,6 @@
 #include "shell/plugins/plugins.h"
 #include "shell/scripts/embedded_js.h"
 #include "shell/support/base/utf8.h"
-#include "shell/support/tasks/task_runtime.h"
 
 namespace orvel {
 namespace {
@@ -54,17 +53,20 @@ CommandResult message_dialog(CommandContext& c, LabelKeys keys,
   desc.message = std::move(*message);
   desc.kind = dialog::dialog_kind(*kind);
   desc.buttons = buttons.labels;
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view,
-                         desc = std::move(desc), buttons = std::move(buttons)]() mutable {
-    if (!shell->page_current(view))
-      return reply.resolve_value(Json(dialog::dismissed_answer(buttons)));
-    desc.parent = window_of(*shell, view.id);
-    desc.page = view.id;
-    shell->platform().show_message_dialog(desc, [reply, buttons](int chosen) {
-      reply.resolve_value(Json(dialog::chosen_answer(buttons, chosen)));
-    });
-  });
-  return Deferred{};
+  return continue_in(RunMode::Main, c,
+                     [desc = std::move(desc),
+                      buttons = std::move(buttons)](CommandContext& ctx) mutable -> CommandResult {
+                       const CallerView& view = ctx.call.view;
+                       if (!ctx.shell->page_current(view))
+                         return Json(dialog::dismissed_answer(buttons));
+                       desc.parent = window_of(*ctx.shell, view.id);
+                       desc.page = view.id;
+                       ctx.shell->platform().show_message_dialog(
+                           desc, [reply = ctx.reply, buttons](int chosen) {
+                             reply.resolve_value(Json(dialog::chosen_answer(buttons, chosen)));
+                           });
+                       return Deferred{};
+                     });
 }
 
 Buttons message_choice(const std::optional<std::string>& ok, const std::optional<std::string>&) {
@@ -72,18 +74,18 @@ Buttons message_choice(const std::optional<std::string>& ok, const std::optional
 }
 
 // Blocking thread: the chosen paths join the file-system plugin's scope, then the answer.
-void answer_chosen(const CommandReply& reply, const dialog::FileDialogOptions& options,
-                   std::vector<std::string> paths) {
+CommandResult answer_chosen(const dialog::FileDialogOptions& options,
+                            const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
-    if (!is_utf8(path)) return reply.refuse("path contains invalid UTF-8 characters");
+    if (!is_utf8(path)) return fail("path contains invalid UTF-8 characters");
   }
   const auto kind = !options.chooser.directory || options.chooser.save ? fs::PickedPath::File
                     : options.recursive ? fs::PickedPath::FolderRecursive
                                         : fs::PickedPath::FolderEntries;
   for (const auto& path : paths) fs::allow_picked_path(path, kind);
-  if (!options.chooser.save && options.chooser.multiple) return reply.resolve_value(Json(paths));
-  if (paths.empty()) return reply.resolve_value(Json(nullptr));
-  reply.resolve_value(Json(paths.front()));
+  if (!options.chooser.save && options.chooser.multiple) return Json(paths);
+  if (paths.empty()) return Json(nullptr);
+  return Json(paths.front());
 }
 
 // Task thread: reads the options; shows the dialog from the main thread.
@@ -92,21 +94,24 @@ CommandResult file_dialog(CommandContext& c, bool save) {
   if (!options_json) return fail(std::move(options_json).error());
   auto options = dialog::read_file_dialog_options(*options_json, save);
   if (!options) return fail(c.args().wrap("options", options.error()));
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view,
-                         options = std::move(*options)]() {
-    if (!shell->page_current(view)) return reply.resolve_value(Json(nullptr));
-    auto chooser = options.chooser;
-    chooser.parent = window_of(*shell, view.id);
-    chooser.page = view.id;
-    shell->platform().show_file_dialog(chooser, [reply,
-                                                 options](platform::FileDialogResult chosen) {
-      if (!chosen) return reply.resolve_value(Json(nullptr));
-      TaskRuntime::shared().spawn_blocking([reply, options, paths = std::move(*chosen)]() mutable {
-        answer_chosen(reply, options, std::move(paths));
+  return continue_in(
+      RunMode::Main, c, [options = std::move(*options)](CommandContext& ctx) -> CommandResult {
+        const CallerView& view = ctx.call.view;
+        if (!ctx.shell->page_current(view)) return Json(nullptr);
+        auto chooser = options.chooser;
+        chooser.parent = window_of(*ctx.shell, view.id);
+        chooser.page = view.id;
+        // The chosen paths are checked and granted on a blocking thread (disk work).
+        ctx.shell->platform().show_file_dialog(
+            chooser, [context = ctx.self.lock(), options](platform::FileDialogResult chosen) {
+              if (!chosen) return context->reply.resolve_value(Json(nullptr));
+              continue_in(RunMode::Blocking, *context,
+                          [options, paths = std::move(*chosen)](CommandContext&) {
+                            return answer_chosen(options, paths);
+                          });
+            });
+        return Deferred{};
       });
-    });
-  });
-  return Deferred{};
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <future>
 #include <limits>
 #include <map>
 #include <utility>
@@ -28,30 +27,11 @@ bool has_header(const std::vector<http::Header>& headers, std::string_view name)
 }
 
 // The ASCII serialisation of the origin of the web view's current page; none when the page
-// address cannot be read. Task thread: asks the main thread and waits for its answer (or for
-// the post to be dropped at shutdown).
-std::optional<std::string> page_origin(CommandContext& c) {
-  using Answer = std::optional<std::string>;
-  struct Once {
-    std::promise<Answer> promise;
-    bool done = false;
-    ~Once() {
-      if (!done) promise.set_value(std::nullopt);
-    }
-  };
-  auto once = std::make_shared<Once>();
-  std::future<Answer> answer = once->promise.get_future();
-  c.shell->post_to_main([once, shell = std::weak_ptr<Shell>(c.shell), id = c.call.view.id] {
-    Answer origin;
-    if (auto s = shell.lock()) {
-      std::string url = s->platform().webview_url(id);
-      if (auto parsed = Url::parse(url)) origin = parsed->origin();
-    }
-    once->promise.set_value(std::move(origin));
-    once->done = true;
-  });
-  once.reset();
-  return answer.get();
+// address cannot be read. Main thread.
+std::optional<std::string> page_origin(Shell& shell, WebViewId view) {
+  auto parsed = Url::parse(shell.platform().webview_url(view));
+  if (!parsed) return std::nullopt;
+  return parsed->origin();
 }
 
 // The URL scope of a call: the plugin's global scope, then the command scopes of its rules.
@@ -126,7 +106,6 @@ CommandResult fetch(CommandContext& c, const HttpState& state) {
   if (post_or_put && !cfg.data) list.push_back({"content-length", "0"});
   if (has_header(list, "range")) list.push_back({"accept-encoding", "identity"});
   if (!has_header(list, "user-agent")) list.push_back({"user-agent", std::string(kUserAgent)});
-  if (auto origin = page_origin(c)) list.push_back({"origin", std::move(*origin)});
 
   auto prepared = std::make_shared<PreparedRequest>();
   http::HttpRequest request = client->request(cfg.method, href);
@@ -134,7 +113,13 @@ CommandResult fetch(CommandContext& c, const HttpState& state) {
   if (cfg.data) request.body(std::move(*cfg.data));
   request.cancel_on(prepared->cancel);
   prepared->request = std::move(request);
-  return add_prepared(*table, std::move(prepared));
+  // The page's origin, the last header, is read where the web view lives.
+  return continue_in(RunMode::Main, c,
+                     [prepared, table = std::move(table)](CommandContext& ctx) -> CommandResult {
+                       if (auto origin = page_origin(*ctx.shell, ctx.call.view.id))
+                         prepared->request->header("origin", std::move(*origin));
+                       return add_prepared(*table, prepared);
+                     });
 }
 
 // Names grouped at their first appearance, each name's values in the order received.

@@ -73,13 +73,13 @@ CommandResult reveal_item_in_dir(CommandContext& c) {
   if (::realpath(path->c_str(), resolved) == nullptr) {
     return fail(shell_plugin::os_error_text(errno));
   }
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, item = std::string(resolved)] {
-    shell->platform().reveal_in_folder(item, [reply](Status<> shown) {
+  return continue_in(RunMode::Main, c, [item = std::string(resolved)](CommandContext& ctx) {
+    ctx.shell->platform().reveal_in_folder(item, [reply = ctx.reply](Status<> shown) {
       if (!shown) return reply.refuse(shown.error());
       reply.resolve_value(Json(nullptr));
     });
+    return CommandResult(Deferred{});
   });
-  return Deferred{};
 }
 
 }  // namespace
