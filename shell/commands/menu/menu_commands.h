@@ -1,6 +1,8 @@
-// The "menu" group: the page's native menus and items (menu_model.h), their handles, their
-// installation as the application's or a window's menu bar, context menus, and item activation
-// sent to the page over channels.
+// The "menu" group: the page's native menus and items. Its parts, a file each: the objects
+// (menu_model.h), their handles (menu_handles.h), reading them from arguments (menu_items.h),
+// what the group keeps (menu_state.h), showing menus (menu_display.h) and item activations sent
+// to the page over channels (menu_activation.h). The commands on menus and items and the
+// group's command list are in menu_commands.cc.
 #pragma once
 
 #include "shell/core/plugin.h"
