@@ -15,6 +15,22 @@ namespace orvel {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Whether the whole key names a command whose entry declares itself exempt from the access check:
+// "plugin:<plugin>|<command>" exactly, or a command of the program's own list.
+bool exempt_from_access(const Shell& shell, std::string_view key) {
+  const CommandList* commands = &shell.program_commands();
+  if (key.starts_with(kPluginPrefix)) {
+    const std::string_view rest = key.substr(kPluginPrefix.size());
+    const auto bar = rest.find('|');
+    const Plugin* plugin = shell.find_plugin(rest.substr(0, bar));
+    if (bar == std::string_view::npos || plugin == nullptr) return false;
+    commands = &plugin->commands;
+    key = rest.substr(bar + 1);
+  }
+  const CommandEntry* entry = find_command(*commands, key);
+  return entry != nullptr && entry->access == AccessCheck::Exempt;
+}
 }  // namespace
 
 std::shared_ptr<CommandBridge> CommandBridge::install(Shell& shell) {
@@ -80,11 +96,11 @@ bool CommandBridge::handle_call(bridge::ParsedCall in, WebViewId webview, Respon
     app_rules_present = authority->app_rules_present();
   }
 
-  // 5-6. Refusals: an ungranted plugin key (the channel fetch exempt), and the program's own
+  // 5-6. Refusals: an ungranted plugin key (unless its entry is exempt), and the program's own
   // commands for a remote caller.
   const std::string& key = in.command;
   const bool plugin_key = key.starts_with(kPluginPrefix);
-  if (((plugin_key || app_rules_present) && key != kChannelFetchKey && !rules) ||
+  if (((plugin_key || app_rules_present) && !rules && !exempt_from_access(shell_, key)) ||
       (!plugin_key && !origin.is_local())) {
     reply.refuse("Command " + key + " not allowed by ACL");
     return true;

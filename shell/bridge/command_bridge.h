@@ -15,9 +15,6 @@
 
 namespace orvel {
 
-// The one key that the access check never refuses: the channel's fetch of parked data.
-inline constexpr std::string_view kChannelFetchKey = "plugin:__ORVEL_CHANNEL__|fetch";
-
 class CommandBridge {
  public:
   // Creates the bridge and registers its handlers on the shell's platform: the schemes "ipc"

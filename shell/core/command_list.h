@@ -23,6 +23,12 @@ enum class RunMode {
   Blocking,  // on the task runtime's extra threads: for work that waits (disk, network)
 };
 
+// Whether the access check applies to a command's key.
+enum class AccessCheck {
+  Required,  // the call needs a grant of the access table
+  Exempt,    // let through without one: for the shell's own plumbing that every page must reach
+};
+
 // What a running command has of its call. The context owns the call (and through it what the
 // matched rules point into) and shares the shell, so it stays valid for as long as a task of the
 // command runs, even past the end of the event loop.
@@ -52,6 +58,7 @@ struct CommandEntry {
   std::string_view name;
   RunMode mode = RunMode::Main;
   CommandFn run;
+  AccessCheck access = AccessCheck::Required;
 };
 using CommandList = std::vector<CommandEntry>;
 

@@ -39,7 +39,9 @@ std::optional<std::uint32_t> parse_channel_data_id(std::string_view text) {
 }
 
 PluginPtr create_channel_part() {
-  return make_plugin("__ORVEL_CHANNEL__", {{"fetch", RunMode::Main, fetch}});
+  // Every page that gets a channel must be able to fetch its data, whatever the access table
+  // grants it.
+  return make_plugin("__ORVEL_CHANNEL__", {{"fetch", RunMode::Main, fetch, AccessCheck::Exempt}});
 }
 
 }  // namespace orvel

@@ -74,8 +74,13 @@ void BridgeTest::build(std::shared_ptr<AccessAuthority> authority, const char* a
                      return Json(inner->finished() ? "inner answered" : "inner pending");
                    }}};
     }
-    if (plugin == "__ORVEL_CHANNEL__") commands = {{"fetch", RunMode::Main, take(plugin)}};
-    if (plugin == "webview") commands = {{"webview_size", RunMode::Main, take(plugin)}};
+    if (plugin == "__ORVEL_CHANNEL__")
+      commands = {{"fetch", RunMode::Main, take(plugin), AccessCheck::Exempt}};
+    // Another exempt entry, and one of the channel's command name that is not exempt.
+    if (plugin == "path") commands = {{"probe", RunMode::Main, take(plugin), AccessCheck::Exempt}};
+    if (plugin == "webview")
+      commands = {{"webview_size", RunMode::Main, take(plugin)},
+                  {"fetch", RunMode::Main, take(plugin)}};
     shell_->add_plugin(make_plugin(plugin, std::move(commands)));
   }
   shell_->start();

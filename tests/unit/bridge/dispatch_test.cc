@@ -86,6 +86,28 @@ TEST_F(BridgeTest, AccessAndRoutingWithTheRealTable) {
   }
 }
 
+// The exemption from the access check is what an entry declares, not a name the bridge knows:
+// any origin reaches an exempt entry by its exact key, and a key that adds to it, or an entry of
+// the same name that declares nothing, is checked as any other.
+TEST_F(BridgeTest, AnEntryDeclaredExemptSkipsTheAccessCheck) {
+  const std::vector<Case> cases = {
+      {"plugin:path|probe", "https://other.test", "taken by path as probe"},
+      {"plugin:path|probe", kFront, "taken by path as probe"},
+      {"plugin:path|probe|x", kFront, "Command plugin:path|probe|x not allowed by ACL"},
+      {"plugin:__ORVEL_CHANNEL__|fetch|x", kFront,
+       "Command plugin:__ORVEL_CHANNEL__|fetch|x not allowed by ACL"},
+      {"plugin:webview|fetch", kFront, "Command plugin:webview|fetch not allowed by ACL"},
+      {"plugin:__ORVEL_CHANNEL__|fetch", "https://other.test",
+       "taken by __ORVEL_CHANNEL__ as fetch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " from " + c.origin);
+    taken_.clear();
+    auto r = post(percent(c.key), headers(c.origin), "{}");
+    EXPECT_EQ(outcome(this, taken_, c, r), c.expect);
+  }
+}
+
 TEST_F(BridgeTest, GrantedCallCarriesItsRulesAndView) {
   post("plugin%3Afs%7Cread_file", "{\"path\":\"x\"}");
   ASSERT_EQ(taken_.size(), 1u);

@@ -82,8 +82,9 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
 // The access table and the command lists name one set of commands: every granted key of a
 // plugin or shell group is a command of that group's list, and every command of a list is
 // granted, apart from the keys below, which the table grants on purpose although no command
-// answers them (the page gets "Command … not found" or "plugin tray not found"), and the channel
-// fetch, which the bridge lets through without the table.
+// answers them (the page gets "Command … not found" or "plugin tray not found"). A listed command
+// is left out of the table exactly when its entry declares itself exempt from the access check
+// (the channel's fetch), which the bridge lets through without the table.
 TEST(ProgramBuilder, AccessTableAndCommandListsAgree) {
   const std::set<std::string> granted_without_command = {
       "plugin:fs|scope-app-index",
@@ -101,17 +102,18 @@ TEST(ProgramBuilder, AccessTableAndCommandListsAgree) {
       "plugin:tray|set_visible",
       "plugin:webview|internal_toggle_devtools",
   };
-  const std::set<std::string> listed_without_grant = {"plugin:__ORVEL_CHANNEL__|fetch"};
 
   orvel::ShellBuilder builder = program_builder();
   std::vector<orvel::PluginPtr> parts = orvel::create_shell_parts();
   std::vector<const orvel::Plugin*> groups;
   for (const auto& plugin : builder.plugins()) groups.push_back(plugin.get());
   for (const auto& part : parts) groups.push_back(part.get());
-  std::set<std::string> listed;
+  std::set<std::string> listed, exempt;
   for (const orvel::Plugin* group : groups) {
     for (const auto& entry : group->commands) {
-      listed.insert("plugin:" + group->name + "|" + std::string(entry.name));
+      const std::string key = "plugin:" + group->name + "|" + std::string(entry.name);
+      listed.insert(key);
+      if (entry.access == orvel::AccessCheck::Exempt) exempt.insert(key);
     }
   }
   std::set<std::string> granted;
@@ -123,7 +125,8 @@ TEST(ProgramBuilder, AccessTableAndCommandListsAgree) {
   std::ranges::set_difference(granted, listed, std::inserter(only_granted, only_granted.end()));
   std::ranges::set_difference(listed, granted, std::inserter(only_listed, only_listed.end()));
   EXPECT_EQ(only_granted, granted_without_command);
-  EXPECT_EQ(only_listed, listed_without_grant);
+  EXPECT_EQ(only_listed, exempt);
+  EXPECT_FALSE(exempt.empty());  // the channel's fetch
   // The program's own commands are outside the table.
   for (const auto& entry : builder.command_handler()) {
     EXPECT_FALSE(granted.contains(std::string(entry.name))) << entry.name;
