@@ -6,6 +6,7 @@
 #include "shell/app/builder.h"
 #include "shell/app/default_menu.h"
 #include "shell/bridge/command_bridge.h"
+#include "shell/commands/menu/menu_actions.h"
 #include "shell/commands/shell_parts.h"
 #include "shell/core/base_folder.h"
 #include "shell/core/fatal.h"
@@ -121,8 +122,8 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
     emit_window_event(shell, w, e);
   };
   callbacks.on_document_ended = [&](platform::WebViewId v) { document_ended(shell, v); };
-  callbacks.on_quit = [&] { platform.quit(0); };
-  callbacks.on_menu = [&](const std::string& id) { shell.menu_activated(id); };
+  callbacks.on_menu_action = [&](platform::WindowId w, platform::MenuAction action,
+                                 const std::string& id) { run_menu_action(shell, w, action, id); };
   callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {
     platform.evaluate_script(e.webview, scripts::nav_button_script(e));
   };

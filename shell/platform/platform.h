@@ -32,9 +32,11 @@ struct RgbaImage {
 
 // ---- menus ---------------------------------------------------------------------------------
 
+// What a menu item stands for. The platform only reports that an item was chosen
+// (Callbacks::on_menu_action); what that does is decided above it, once for every platform.
 enum class MenuAction {
   None,
-  Custom,  // reported through Callbacks::on_menu with the item's id
+  Custom,  // one of the page's items, known by its id
   About,
   Services,
   Hide,
@@ -52,6 +54,9 @@ enum class MenuAction {
   Zoom,
   ShowAll,  // every window of the program shown again
 };
+
+// The editing commands of the standard menu items, run in a web view.
+enum class EditCommand { Undo, Redo, Cut, Copy, Paste, SelectAll };
 
 struct MenuItemDesc {
   std::string id;
@@ -242,8 +247,8 @@ struct WindowEvent {
 struct Callbacks {
   std::function<void(WindowId)> on_close_requested;  // default: close the window
   std::function<void(WindowId)> on_window_destroyed;
-  std::function<void()> on_quit;  // Quit from the menu: exit handling, then the loop stops
-  std::function<void(const std::string& id)> on_menu;
+  // An enabled item of a menu bar or a context menu was chosen in the window: its action and id.
+  std::function<void(WindowId, MenuAction, const std::string& id)> on_menu_action;
   // Buttons 3 and 4 of the mouse (back and forward), with the held buttons, click count and
   // modifier keys; pressed=false on release. Unset, the platform goes back or forward itself
   // on release.
@@ -319,6 +324,15 @@ class Platform {
   // Maximises a resizable window that is not maximised, restores one that is; a window that
   // is not resizable is left alone.
   virtual void toggle_maximize(WindowId window) = 0;
+  // Minimises the window, or shows it again.
+  virtual void set_minimized(WindowId window, bool minimized) = 0;
+  // Fills the screen with the window, or ends that.
+  virtual void toggle_fullscreen(WindowId window) = 0;
+  // Runs an editing command in the window's focused web view (its first one when none has the
+  // focus).
+  virtual void edit_in_window(WindowId window, EditCommand command) = 0;
+  // Shows the About dialog of the window's menu bar (the name and version of its AboutInfo).
+  virtual void show_about(WindowId window) = 0;
 
   // System services. Nothing here waits: what has to wait answers through a callback, run
   // later on the main thread (never inside the call).

@@ -91,7 +91,7 @@ std::string header(const HeaderList& headers, const std::string& name) {
 }
 
 // The program's default menu, with an item of the smoke program's own in Help, reported through
-// on_menu.
+// on_menu_action.
 MenuDesc smoke_menu(const std::string& name) {
   MenuDesc menu = orvel::default_menu(name, "1.0.0");
   MenuItemDesc custom;
@@ -399,7 +399,6 @@ int main(int argc, char** argv) {
     ++destroyed;
     if (window == main_window) platform.quit(0);
   };
-  callbacks.on_quit = [&platform] { platform.quit(0); };
   // The first document of "page-dialog" opens a dialog for its page; the document's end closes
   // it (the shell's part), which answers as dismissed; then the window goes.
   callbacks.on_document_ended = [&platform, page_dialog](WebViewId view) {
@@ -429,8 +428,13 @@ int main(int argc, char** argv) {
       });
     }).detach();
   };
-  callbacks.on_menu = [](const std::string& id) {
-    std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
+  // The platform only reports a chosen item; this program stands in for the shell and carries
+  // out the ones its cases choose: its own item, Close Window and Quit.
+  callbacks.on_menu_action = [&platform](WindowId window, MenuAction action,
+                                         const std::string& id) {
+    if (action == MenuAction::Custom) std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
+    if (action == MenuAction::CloseWindow) platform.close_window(window);
+    if (action == MenuAction::Quit) platform.quit(0);
   };
   callbacks.on_nav_button_event = [](const NavButtonEvent& e) {
     std::fprintf(stderr, "smoke: nav %d %s buttons=%u clicks=%d x=%.0f y=%.0f\n", e.button,

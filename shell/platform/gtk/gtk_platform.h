@@ -109,6 +109,10 @@ class GtkPlatform final : public Platform {
   void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
   void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
+  void set_minimized(WindowId window, bool minimized) override;
+  void toggle_fullscreen(WindowId window) override;
+  void edit_in_window(WindowId window, EditCommand command) override;
+  void show_about(WindowId window) override;
 
   // screens.cc
   std::optional<WindowInfo> window_info(WindowId window) const override;

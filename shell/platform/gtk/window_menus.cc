@@ -1,5 +1,5 @@
-// The menu bar of each window and what its items do. The bar itself is built by menu_bar.cc.
-// Main thread only.
+// The menu bar of each window, context menus, the report of a chosen item and what the standard
+// items ask of a window. The bar itself is built by menu_bar.cc. Main thread only.
 
 #include <cstdio>
 #include <memory>
@@ -139,74 +139,42 @@ WebKitWebView* GtkPlatform::focused_view(WindowRecord& record) {
 }
 
 void GtkPlatform::on_menu_action(WindowId window, MenuAction action, const std::string& id) {
+  if (windows_.find(window) == windows_.end()) return;
+  if (callbacks_.on_menu_action) callbacks_.on_menu_action(window, action, id);
+}
+
+// ---- what the standard menu items ask of a window -------------------------------------------
+
+void GtkPlatform::set_minimized(WindowId window, bool minimized) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  minimized ? gtk_window_iconify(it->second->window) : gtk_window_deiconify(it->second->window);
+}
+
+void GtkPlatform::toggle_fullscreen(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   WindowRecord& record = *it->second;
-  auto edit = [&](const char* command) {
-    if (WebKitWebView* view = focused_view(record)) {
-      webkit_web_view_execute_editing_command(view, command);
-    }
-  };
-  switch (action) {
-    case MenuAction::None:
-    case MenuAction::Services:    // no Services menu on X11
-    case MenuAction::HideOthers:  // other programs' windows are not ours to hide
-      break;
-    case MenuAction::Custom:
-      if (callbacks_.on_menu) callbacks_.on_menu(id);
-      break;
-    case MenuAction::About:
-      if (const MenuDesc* menu = menu_of(record)) {
-        gtk_show_about_dialog(record.window, "program-name", menu->about.name.c_str(), "version",
-                              menu->about.version.c_str(), nullptr);
-      }
-      break;
-    case MenuAction::ShowAll:
-      for (auto& [wid, win] : windows_) gtk_window_deiconify(win->window);
-      break;
-    case MenuAction::Hide:  // the nearest thing: every window of the program minimised
-      for (auto& [wid, win] : windows_) gtk_window_iconify(win->window);
-      break;
-    case MenuAction::Quit:
-      if (callbacks_.on_quit) {
-        callbacks_.on_quit();
-      } else {
-        quit(0);
-      }
-      break;
-    case MenuAction::CloseWindow:
-      close_window(window);
-      break;
-    case MenuAction::Undo:
-      edit(WEBKIT_EDITING_COMMAND_UNDO);
-      break;
-    case MenuAction::Redo:
-      edit(WEBKIT_EDITING_COMMAND_REDO);
-      break;
-    case MenuAction::Cut:
-      edit(WEBKIT_EDITING_COMMAND_CUT);
-      break;
-    case MenuAction::Copy:
-      edit(WEBKIT_EDITING_COMMAND_COPY);
-      break;
-    case MenuAction::Paste:
-      edit(WEBKIT_EDITING_COMMAND_PASTE);
-      break;
-    case MenuAction::SelectAll:
-      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
-    case MenuAction::ToggleFullScreen:
-      record.fullscreen ? gtk_window_unfullscreen(record.window)
-                        : gtk_window_fullscreen(record.window);
-      record.fullscreen = !record.fullscreen;
-      break;
-    case MenuAction::Minimize:
-      gtk_window_iconify(record.window);
-      break;
-    case MenuAction::Zoom:
-      record.maximized ? gtk_window_unmaximize(record.window) : gtk_window_maximize(record.window);
-      record.maximized = !record.maximized;
-      break;
+  record.fullscreen ? gtk_window_unfullscreen(record.window) : gtk_window_fullscreen(record.window);
+  record.fullscreen = !record.fullscreen;
+}
+
+void GtkPlatform::edit_in_window(WindowId window, EditCommand command) {
+  static constexpr const char* kCommands[] = {
+      WEBKIT_EDITING_COMMAND_UNDO, WEBKIT_EDITING_COMMAND_REDO,  WEBKIT_EDITING_COMMAND_CUT,
+      WEBKIT_EDITING_COMMAND_COPY, WEBKIT_EDITING_COMMAND_PASTE, WEBKIT_EDITING_COMMAND_SELECT_ALL};
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  if (WebKitWebView* view = focused_view(*it->second))
+    webkit_web_view_execute_editing_command(view, kCommands[static_cast<std::size_t>(command)]);
+}
+
+void GtkPlatform::show_about(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  if (const MenuDesc* menu = menu_of(*it->second)) {
+    gtk_show_about_dialog(it->second->window, "program-name", menu->about.name.c_str(), "version",
+                          menu->about.version.c_str(), nullptr);
   }
 }
 

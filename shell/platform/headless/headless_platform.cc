@@ -552,7 +552,7 @@ bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
   if (id) {
     const MenuItemDesc* item = find_item(popup.menu.menus, *id);
     if (item != nullptr && item->enabled && !item->is_submenu && item->submenu.empty())
-      apply_menu_action(*item, popup.window);
+      report_menu_action(*item, popup.window);
   }
   if (popup.done) popup.done();
   return true;
@@ -565,73 +565,33 @@ bool HeadlessPlatform::activate_menu_item(const std::string& id, WindowId window
   if (item == nullptr || !item->enabled || item->is_submenu || !item->submenu.empty()) {
     return false;
   }
-  apply_menu_action(*item, window);
+  report_menu_action(*item, window);
   return true;
 }
 
-void HeadlessPlatform::apply_menu_action(const MenuItemDesc& item, WindowId window) {
-  auto win = windows_.find(window);
-  const bool has_window = win != windows_.end() && win->second.alive;
-  auto edit = [&](const char* command) {
-    if (!has_window || win->second.webviews.empty()) return;
-    webviews_[win->second.webviews.front()].editing.emplace_back(command);
-  };
-  switch (item.action) {
-    case MenuAction::None:
-    case MenuAction::Services:
-    case MenuAction::HideOthers:
-      break;
-    case MenuAction::Custom:
-      if (callbacks_.on_menu) callbacks_.on_menu(item.id);
-      break;
-    case MenuAction::About:
-      about_shown_ = true;
-      break;
-    case MenuAction::Hide:
-      for (auto& [id, record] : windows_) record.minimized = record.alive;
-      break;
-    case MenuAction::Quit:
-      if (callbacks_.on_quit) {
-        callbacks_.on_quit();
-      } else {
-        quit(0);
-      }
-      break;
-    case MenuAction::CloseWindow:
-      close_window(window);
-      break;
-    case MenuAction::Undo:
-      edit("Undo");
-      break;
-    case MenuAction::Redo:
-      edit("Redo");
-      break;
-    case MenuAction::Cut:
-      edit("Cut");
-      break;
-    case MenuAction::Copy:
-      edit("Copy");
-      break;
-    case MenuAction::Paste:
-      edit("Paste");
-      break;
-    case MenuAction::SelectAll:
-      edit("SelectAll");
-      break;
-    case MenuAction::ToggleFullScreen:
-      if (has_window) win->second.fullscreen = !win->second.fullscreen;
-      break;
-    case MenuAction::Minimize:
-      if (has_window) win->second.minimized = true;
-      break;
-    case MenuAction::Zoom:
-      if (has_window) win->second.maximized = !win->second.maximized;
-      break;
-    case MenuAction::ShowAll:
-      for (auto& [id, record] : windows_) record.minimized = false;
-      break;
-  }
+void HeadlessPlatform::report_menu_action(const MenuItemDesc& item, WindowId window) {
+  if (callbacks_.on_menu_action) callbacks_.on_menu_action(window, item.action, item.id);
 }
+
+void HeadlessPlatform::set_minimized(WindowId window, bool minimized) {
+  auto it = windows_.find(window);
+  if (it != windows_.end() && it->second.alive) it->second.minimized = minimized;
+}
+
+void HeadlessPlatform::toggle_fullscreen(WindowId window) {
+  auto it = windows_.find(window);
+  if (it != windows_.end() && it->second.alive) it->second.fullscreen = !it->second.fullscreen;
+}
+
+void HeadlessPlatform::edit_in_window(WindowId window, EditCommand command) {
+  static constexpr const char* kNames[] = {"Undo", "Redo", "Cut", "Copy", "Paste", "SelectAll"};
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.alive || it->second.webviews.empty()) return;
+  webviews_[it->second.webviews.front()].editing.emplace_back(
+      kNames[static_cast<std::size_t>(command)]);
+}
+
+void HeadlessPlatform::show_about(WindowId) { about_shown_ = true; }
 
 void HeadlessPlatform::navigate(WebViewId webview, const std::string& url) {
   auto it = webviews_.find(webview);

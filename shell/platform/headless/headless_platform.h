@@ -125,7 +125,7 @@ class HeadlessPlatform final : public Platform {
     std::vector<std::string> history;  // loaded URLs; index points at the current one
     std::size_t index = 0;
     std::vector<std::string> evaluated;  // scripts, in order
-    std::vector<std::string> editing;    // editing commands from the menu ("Copy", ...)
+    std::vector<std::string> editing;    // editing commands run in it ("Copy", ...)
   };
 
   HeadlessPlatform();
@@ -156,6 +156,11 @@ class HeadlessPlatform final : public Platform {
   std::vector<MonitorInfo> monitors() const override { return monitors_; }
   std::pair<double, double> cursor_position() const override { return cursor_; }
   void toggle_maximize(WindowId window) override;
+  void set_minimized(WindowId window, bool minimized) override;
+  void toggle_fullscreen(WindowId window) override;
+  // Records the command's name ("Copy", "SelectAll", ...) with the window's first web view.
+  void edit_in_window(WindowId window, EditCommand command) override;
+  void show_about(WindowId window) override;
   std::shared_ptr<Launcher> launcher() override { return launcher_; }
   // Answers later, from the main queue (run_pending).
   void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
@@ -193,7 +198,8 @@ class HeadlessPlatform final : public Platform {
   // A back (3) or forward (4) mouse button event over a web view.
   void press_nav_button(const NavButtonEvent& event);
   // Activates the menu bar item with this id as if chosen in the given window (its own bar,
-  // else the application's); false when no such item exists or it is disabled.
+  // else the application's), reporting it through on_menu_action; false when no such item exists
+  // or it is disabled.
   bool activate_menu_item(const std::string& id, WindowId window);
   // Closes the oldest open context menu, first activating its item `id` when given; false when
   // no menu is open (or it has no such enabled item).
@@ -257,7 +263,7 @@ class HeadlessPlatform final : public Platform {
 
  private:
   bool take_one(std::function<void()>& fn, bool wait);
-  void apply_menu_action(const MenuItemDesc& item, WindowId window);
+  void report_menu_action(const MenuItemDesc& item, WindowId window);
 
   std::map<std::string, SchemeHandler> scheme_handlers_;
   std::vector<std::pair<std::string, bool>> schemes_;

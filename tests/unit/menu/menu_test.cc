@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/commands/menu/menu_actions.h"
 #include "shell/commands/menu/menu_commands.h"
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/shell.h"
@@ -34,7 +35,10 @@ class MenuTest : public ::testing::Test {
     window_ = main.window;
     view_ = main.view;
     platform::Callbacks callbacks;
-    callbacks.on_menu = [this](const std::string& id) { shell_->menu_activated(id); };
+    callbacks.on_menu_action = [this](platform::WindowId w, platform::MenuAction action,
+                                      const std::string& id) {
+      run_menu_action(*shell_, w, action, id);
+    };
     callbacks.on_document_ended = [this](platform::WebViewId v) { document_ended(*shell_, v); };
     platform_.set_callbacks(std::move(callbacks));
   }
@@ -392,6 +396,65 @@ TEST(MenuModel, NativeIconsMapToThemeNames) {
   EXPECT_EQ(menu::theme_icon_name("Folder"), "folder");
   EXPECT_TRUE(menu::is_native_icon("UserGuest"));
   EXPECT_FALSE(menu::is_native_icon("folder"));
+}
+
+// What a chosen standard item does is the shell's decision, the same on every platform: each
+// row chooses one item of the bar in the window "main" (beside it the window "other") and shows
+// what the windows and the web view have become.
+TEST_F(MenuTest, StandardItemsDoWhatTheShellDecides) {
+  using platform::MenuAction;
+  const auto other = test::open_window_with_view(platform_, *shell_, "other").window;
+  const std::pair<MenuAction, std::string> actions[] = {
+      {MenuAction::Minimize, "main:min other: edits: about:0"},
+      {MenuAction::Hide, "main:min other:min edits: about:0"},
+      {MenuAction::ShowAll, "main: other: edits: about:0"},
+      {MenuAction::ToggleFullScreen, "main:full other: edits: about:0"},
+      {MenuAction::ToggleFullScreen, "main: other: edits: about:0"},
+      {MenuAction::Zoom, "main:max other: edits: about:0"},
+      {MenuAction::Zoom, "main: other: edits: about:0"},
+      {MenuAction::Undo, "main: other: edits:Undo about:0"},
+      {MenuAction::Redo, "main: other: edits:Undo,Redo about:0"},
+      {MenuAction::Cut, "main: other: edits:Undo,Redo,Cut about:0"},
+      {MenuAction::Copy, "main: other: edits:Undo,Redo,Cut,Copy about:0"},
+      {MenuAction::Paste, "main: other: edits:Undo,Redo,Cut,Copy,Paste about:0"},
+      {MenuAction::SelectAll, "main: other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:0"},
+      {MenuAction::None, "main: other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:0"},
+      {MenuAction::Services, "main: other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:0"},
+      {MenuAction::HideOthers, "main: other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:0"},
+      {MenuAction::About, "main: other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:1"},
+      {MenuAction::CloseWindow,
+       "main:closed other: edits:Undo,Redo,Cut,Copy,Paste,SelectAll about:1"},
+  };
+  auto state = [&] {
+    auto window = [&](const char* label, platform::WindowId id) {
+      const auto* w = platform_.window(id);
+      std::string out = std::string(label) + ":";
+      if (!w->alive) return out + "closed";
+      if (w->minimized) out += "min";
+      if (w->fullscreen) out += "full";
+      if (w->maximized) out += "max";
+      return out;
+    };
+    std::string edits;
+    for (const auto& e : platform_.webview(view_)->editing) edits += (edits.empty() ? "" : ",") + e;
+    return window("main", window_) + " " + window("other", other) + " edits:" + edits +
+           " about:" + (platform_.about_shown() ? "1" : "0");
+  };
+  platform::MenuDesc bar;
+  platform::MenuItemDesc top{"top", "Top", "", MenuAction::None, false, true, {}, true};
+  for (std::size_t i = 0; i < std::size(actions); ++i)
+    top.submenu.push_back({"item" + std::to_string(i), "Item", "", actions[i].first});
+  bar.menus.push_back(top);
+  platform_.set_window_menu_bar(window_, bar);
+  for (std::size_t i = 0; i < std::size(actions); ++i) {
+    EXPECT_TRUE(platform_.activate_menu_item("item" + std::to_string(i), window_)) << i;
+    EXPECT_EQ(state(), actions[i].second) << i;
+  }
+  EXPECT_FALSE(platform_.quit_requested());
+  top.submenu.back().action = MenuAction::Quit;
+  platform_.set_window_menu_bar(other, platform::MenuDesc{{top}, {}});
+  EXPECT_TRUE(platform_.activate_menu_item(top.submenu.back().id, other));
+  EXPECT_TRUE(platform_.quit_requested());
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
+
+#include "shell/commands/menu/menu_actions.h"
+#include "shell/core/shell.h"
 
 namespace orvel::platform {
 namespace {
@@ -172,11 +176,15 @@ TEST_F(Fixture, MenuItemsRunTheirActions) {
   p.set_menu_bar(menu);
   ASSERT_TRUE(p.menu_bar().has_value());
 
+  // The platform reports the choice; the shell decides what it does.
+  auto shell = std::make_shared<Shell>(p, AppContext{},
+                                       LaunchKey::from_text("0123456789abcdefghij"), CommandList{});
   std::vector<std::string> custom;
-  int quits = 0;
+  shell->set_menu_listener([&](const std::string& id) { custom.push_back(id); });
   Callbacks cb;
-  cb.on_menu = [&](const std::string& id) { custom.push_back(id); };
-  cb.on_quit = [&] { ++quits; };
+  cb.on_menu_action = [&](WindowId w, MenuAction action, const std::string& id) {
+    run_menu_action(*shell, w, action, id);
+  };
   p.set_callbacks(cb);
   EXPECT_TRUE(p.activate_menu_item("custom", window));
   EXPECT_FALSE(p.activate_menu_item("off", window));
@@ -186,9 +194,42 @@ TEST_F(Fixture, MenuItemsRunTheirActions) {
   EXPECT_TRUE(p.activate_menu_item("copy", window));
   EXPECT_EQ(p.webview(view)->editing, std::vector<std::string>{"Copy"});
   EXPECT_TRUE(p.activate_menu_item("quit", window));
-  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(p.quit_requested());
   EXPECT_TRUE(p.activate_menu_item("close", window));
   EXPECT_FALSE(p.window(window)->alive);
+}
+
+// What the platform reports of a chosen item: the window it was chosen in (for a context menu,
+// the window it was shown in), the item's action and its id; nothing for a disabled item.
+TEST_F(Fixture, MenuChoicesAreReportedWithTheirWindowActionAndId) {
+  MenuDesc menu;
+  MenuItemDesc edit{"edit", "&Edit", "", MenuAction::None, false, true, {}, true};
+  edit.submenu.push_back({"all", "Select &All", "Cmd+A", MenuAction::SelectAll});
+  edit.submenu.push_back({"mine", "Mine", "", MenuAction::Custom});
+  edit.submenu.push_back({"off", "Off", "", MenuAction::Zoom, false, false});
+  menu.menus.push_back(edit);
+  const WindowId other = p.create_window({}).value();
+  p.set_window_menu_bar(other, menu);
+  std::vector<std::tuple<WindowId, MenuAction, std::string>> reported;
+  Callbacks cb;
+  cb.on_menu_action = [&](WindowId w, MenuAction action, const std::string& id) {
+    reported.emplace_back(w, action, id);
+  };
+  p.set_callbacks(cb);
+  EXPECT_TRUE(p.activate_menu_item("all", other));
+  EXPECT_TRUE(p.activate_menu_item("mine", other));
+  EXPECT_FALSE(p.activate_menu_item("off", other));
+  EXPECT_FALSE(p.activate_menu_item("all", window));  // the window without a bar has none
+  p.popup_menu(window, view, menu, std::nullopt, nullptr);
+  EXPECT_TRUE(p.close_popup("mine"));
+  const std::vector<std::tuple<WindowId, MenuAction, std::string>> want = {
+      {other, MenuAction::SelectAll, "all"},
+      {other, MenuAction::Custom, "mine"},
+      {window, MenuAction::Custom, "mine"},
+  };
+  EXPECT_EQ(reported, want);
+  // Reporting is all it does: no editing command ran.
+  EXPECT_TRUE(p.webview(view)->editing.empty());
 }
 
 TEST_F(Fixture, HistoryAndNavButtons) {
