@@ -1,5 +1,7 @@
 #include "shell/commands/menu/menu_actions.h"
 
+#include <utility>
+
 #include "shell/core/shell.h"
 
 namespace orvel {
@@ -8,6 +10,12 @@ void run_menu_action(Shell& shell, platform::WindowId window, platform::MenuActi
                      const std::string& id) {
   using platform::EditCommand;
   using platform::MenuAction;
+  // The standard items that run an editing command in the window's web view.
+  static constexpr std::pair<MenuAction, EditCommand> kEdits[] = {
+      {MenuAction::Undo, EditCommand::Undo},   {MenuAction::Redo, EditCommand::Redo},
+      {MenuAction::Cut, EditCommand::Cut},     {MenuAction::Copy, EditCommand::Copy},
+      {MenuAction::Paste, EditCommand::Paste}, {MenuAction::SelectAll, EditCommand::SelectAll},
+  };
   platform::Platform& p = shell.platform();
   switch (action) {
     case MenuAction::None:
@@ -28,26 +36,17 @@ void run_menu_action(Shell& shell, platform::WindowId window, platform::MenuActi
     case MenuAction::Quit:
       p.quit(0);
       break;
-    case MenuAction::CloseWindow:
+    case MenuAction::CloseWindow:  // a close request, which the page may hold
       p.close_window(window);
       break;
     case MenuAction::Undo:
-      p.edit_in_window(window, EditCommand::Undo);
-      break;
     case MenuAction::Redo:
-      p.edit_in_window(window, EditCommand::Redo);
-      break;
     case MenuAction::Cut:
-      p.edit_in_window(window, EditCommand::Cut);
-      break;
     case MenuAction::Copy:
-      p.edit_in_window(window, EditCommand::Copy);
-      break;
     case MenuAction::Paste:
-      p.edit_in_window(window, EditCommand::Paste);
-      break;
     case MenuAction::SelectAll:
-      p.edit_in_window(window, EditCommand::SelectAll);
+      for (const auto& [item, command] : kEdits)
+        if (item == action) p.edit_in_window(window, command);
       break;
     case MenuAction::ToggleFullScreen:
       p.toggle_fullscreen(window);

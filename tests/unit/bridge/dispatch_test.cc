@@ -69,6 +69,14 @@ TEST_F(BridgeTest, AccessAndRoutingWithTheRealTable) {
       {"plugin:__ORVEL_CHANNEL__|fetch", kFront, "taken by __ORVEL_CHANNEL__ as fetch"},
       {"plugin:__ORVEL_CHANNEL__|fetch", "https://other.test",
        "taken by __ORVEL_CHANNEL__ as fetch"},
+      // The exemption is what an entry declares, not a name the bridge knows: any origin reaches
+      // an exempt entry by its exact key; a key that adds to it, or an entry of the same name
+      // that declares nothing, is checked as any other.
+      {"plugin:path|probe", "https://other.test", "taken by path as probe"},
+      {"plugin:path|probe|x", kFront, "Command plugin:path|probe|x not allowed by ACL"},
+      {"plugin:__ORVEL_CHANNEL__|fetch|x", kFront,
+       "Command plugin:__ORVEL_CHANNEL__|fetch|x not allowed by ACL"},
+      {"plugin:webview|fetch", kFront, "Command plugin:webview|fetch not allowed by ACL"},
       {"download_file", "https://other.test", "Command download_file not allowed by ACL"},
       {"get_version", "https://front.test:8443", "Command get_version not allowed by ACL"},
       {"download_file", kFront, "taken by handler as download_file"},
@@ -77,28 +85,6 @@ TEST_F(BridgeTest, AccessAndRoutingWithTheRealTable) {
       {"get_version ", kFront, "Command get_version  not found"},
       {"plugin:fs", kFront, "Command plugin:fs not allowed by ACL"},
       {"Plugin:fs|read_file", kFront, "Command Plugin:fs|read_file not found"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " from " + c.origin);
-    taken_.clear();
-    auto r = post(percent(c.key), headers(c.origin), "{}");
-    EXPECT_EQ(outcome(this, taken_, c, r), c.expect);
-  }
-}
-
-// The exemption from the access check is what an entry declares, not a name the bridge knows:
-// any origin reaches an exempt entry by its exact key, and a key that adds to it, or an entry of
-// the same name that declares nothing, is checked as any other.
-TEST_F(BridgeTest, AnEntryDeclaredExemptSkipsTheAccessCheck) {
-  const std::vector<Case> cases = {
-      {"plugin:path|probe", "https://other.test", "taken by path as probe"},
-      {"plugin:path|probe", kFront, "taken by path as probe"},
-      {"plugin:path|probe|x", kFront, "Command plugin:path|probe|x not allowed by ACL"},
-      {"plugin:__ORVEL_CHANNEL__|fetch|x", kFront,
-       "Command plugin:__ORVEL_CHANNEL__|fetch|x not allowed by ACL"},
-      {"plugin:webview|fetch", kFront, "Command plugin:webview|fetch not allowed by ACL"},
-      {"plugin:__ORVEL_CHANNEL__|fetch", "https://other.test",
-       "taken by __ORVEL_CHANNEL__ as fetch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " from " + c.origin);
