@@ -595,11 +595,14 @@ async function fileSuite(config, report) {
       program: () => fs("write_file", body, { headers: { path: encodeURIComponent(config.dir + "/out.bin") } }),
       baseline: () => fetch("benchraw://localhost/sink", { method: "POST", body }).then((r) => r.text()),
     };
-    const got = await read.program();
-    if (got.byteLength !== n) throw new Error("read_file gave " + got.byteLength + " bytes");
-    // {"only": "program"}: the program's commands alone, for its memory.
+    // {"only": "program" or "baseline"}: those alone, for their memory; {"measure": "read" or
+    // "write"}: that measure alone.
     const names = config.only ? [config.only] : ["program", "baseline"];
-    if (!config.only && (await read.baseline()).byteLength !== n) throw new Error("raw bytes: wrong length");
+    for (const v of names) {
+      if (config.measure === "write") break;
+      const got = await read[v]();
+      if (got.byteLength !== n) throw new Error(v + " read gave " + got.byteLength + " bytes");
+    }
     async function measure(name, variants) {
       const samples = {};
       for (const v of names) samples[v] = [];
@@ -613,8 +616,8 @@ async function fileSuite(config, report) {
       }
       await report({ kind: "result", name, unit: "MiB/s", samples });
     }
-    await measure("scheme: read_file of " + config.mib + " MiB", read);
-    await measure("scheme: write_file of " + config.mib + " MiB", write);
+    if (config.measure !== "write") await measure("scheme: read_file of " + config.mib + " MiB", read);
+    if (config.measure !== "read") await measure("scheme: write_file of " + config.mib + " MiB", write);
   } catch (e) {
     await report({ kind: "error", text: String(e && e.message ? e.message : e) });
     return;
