@@ -85,6 +85,19 @@ function holdsKey(value, seen = new Set()) {
   return false;
 }
 
+// Two page listeners of "ping" (ids 1 and 2, target Any) in the page's registry; each records
+// a copy of the event it is given under its name.
+function listenToPing(got, name1, name2) {
+  const h1 = I().transformCallback((e) => got.push([name1, { ...e }]));
+  const h2 = I().transformCallback((e) => got.push([name2, { ...e }]));
+  const registry = Object.create(null);
+  registry.ping = Object.create(null);
+  registry.ping[1] = { target: { kind: 'Any' }, handlerId: h1 };
+  registry.ping[2] = { target: { kind: 'Any' }, handlerId: h2 };
+  window.__internal_unstable_listeners_object_id__ = registry;
+  return { h1, h2, registry };
+}
+
 // ---- the checks -----------------------------------------------------------------------------
 const cases = {
   async globals_are_read_only() {
@@ -318,13 +331,7 @@ const cases = {
   async events_delivery_and_unregister() {
     run(rendered.page);
     const got = [];
-    const h1 = I().transformCallback((e) => got.push(['h1', { ...e }]));
-    const h2 = I().transformCallback((e) => got.push(['h2', { ...e }]));
-    const registry = Object.create(null);
-    registry.ping = Object.create(null);
-    registry.ping[1] = { target: { kind: 'Any' }, handlerId: h1 };
-    registry.ping[2] = { target: { kind: 'Any' }, handlerId: h2 };
-    window.__internal_unstable_listeners_object_id__ = registry;
+    const { h1, h2, registry } = listenToPing(got, 'h1', 'h2');
     const deliver = window.__internal_unstable_listeners_function_id__;
     deliver({ event: 'ping', payload: { n: 1 } }, [2, 7, 1]);
     deliver({ event: 'other', payload: null }, [1]);
@@ -349,13 +356,7 @@ const cases = {
     I().callbacks.set(22, record('refused'));
     I().callbacks.set(13, record('channel'));
     I().callbacks.set(31, record('alone'));
-    const h1 = I().transformCallback((e) => got.push(['listener 1', { ...e }]));
-    const h2 = I().transformCallback((e) => got.push(['listener 2', { ...e }]));
-    const registry = Object.create(null);
-    registry.ping = Object.create(null);
-    registry.ping[1] = { target: { kind: 'Any' }, handlerId: h1 };
-    registry.ping[2] = { target: { kind: 'Any' }, handlerId: h2 };
-    window.__internal_unstable_listeners_object_id__ = registry;
+    listenToPing(got, 'listener 1', 'listener 2');
     run([rendered.batch, rendered.alone]);
     const bytes = got[3][1];
     assert.ok(bytes.message instanceof ArrayBuffer);
