@@ -10,6 +10,7 @@
 #include "shell/plugins/fs/fs_commands.h"
 #include "shell/plugins/fs/options.h"
 #include "shell/plugins/fs/os_error.h"
+#include "shell/plugins/fs/read_body.h"
 #include "shell/support/base/utf8.h"
 
 namespace orvel::fs {
@@ -35,24 +36,10 @@ CommandResult read_whole_file(CommandContext& c, const FsState& state) {
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     expected = static_cast<std::size_t>(st.st_size);
   }
-  Bytes out;
-  out.resize(expected > 0 ? expected : 8192);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == out.size()) {
-      // Longer than announced (or no length known): grow and keep reading.
-      out.resize(out.size() + std::max<std::size_t>(out.size() / 2, 8192));
-    }
-    const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(path_error("failed to read file as text at path", r->path, errno));
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  out.resize(filled);
-  return out;
+  auto bytes = read_to_end(fd.get(), expected);
+  if (!bytes)
+    return fail(path_error("failed to read file as text at path", r->path, bytes.error()));
+  return std::move(bytes).value();
 }
 
 // Main thread.
