@@ -425,7 +425,9 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("two_args", "bare scripts of the delivery call's shape: the same event object and"
                          " the array of ids"),
             ("delivery_scripts", "the program's delivery scripts through its platform layer,"
-                                 " without the emission's native work"))
+                                 " without the emission's native work"),
+            ("page_serialised", "the bare sink given the text as the page scripts must write it:"
+                                " through the serialiser's replacer, or the bytes joined"))
 
 
 VARIANT_LABELS = dict(VARIANTS, program="the program", baseline="the bare echo")

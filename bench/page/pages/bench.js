@@ -485,21 +485,23 @@
       sunk = resolve;
       window.webkit.messageHandlers.benchsink.postMessage(text);
     });
+    // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
+    const ipcReplacer = (_key, value) => {
+      if (value instanceof Map) return Object.fromEntries(value.entries());
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+        return value.__ORVEL_TO_IPC_KEY__();
+      }
+      return value;
+    };
     for (const mib of want("message_big") ? config.message_sizes || [] : []) {
       const n = mib * 1024 * 1024;
       const jsonValue = await internals.invoke("bench_json", { n });
       // The page's own share of sending the JSON array: writing its text with and without a
       // replacer like the transport's (milliseconds, no I/O).
       {
-        const replacer = (_key, value) => {
-          if (value instanceof Map) return Object.fromEntries(value.entries());
-          if (value instanceof Uint8Array) return Array.from(value);
-          if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-          if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
-            return value.__ORVEL_TO_IPC_KEY__();
-          }
-          return value;
-        };
+        const replacer = ipcReplacer;
         const objectsFirst = (_key, value) => {
           if (typeof value !== "object" || value === null) return value;
           if (value instanceof Map) return Object.fromEntries(value.entries());
@@ -544,13 +546,18 @@
       }, timed, config.big_rounds);
       // The page's own work to write the text is part of both: the transport writes the message
       // from the value, the baseline writes the same value's text.
+      // Variants: the bare sink given the text as the page scripts must write it (the JSON
+      // through the serialiser's replacer; the bytes as the transport joins them), the floor of
+      // any program that keeps the page scripts' serialisation.
       await measure("message: " + mib + " MiB JSON array page -> command", "ms/transfer", {
         program: () => internals.invoke("bench_sink", jsonValue),
         baseline: () => rawSink(JSON.stringify(jsonValue)),
+        page_serialised: () => rawSink(JSON.stringify(jsonValue, ipcReplacer)),
       }, timed, config.big_rounds);
       await measure("message: " + mib + " MiB raw bytes page -> command", "ms/transfer", {
         program: () => internals.invoke("bench_sink", bytes),
         baseline: () => rawSink(JSON.stringify(Array.from(bytes))),
+        page_serialised: () => rawSink("[" + bytes.join(",") + "]"),
       }, timed, config.big_rounds);
     }
 
