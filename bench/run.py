@@ -16,8 +16,9 @@ the median of the rounds' ratios with their quartiles.
    idle for a second.
 2. page round trips and large bodies: bench_page_host with pages/bench.js.
 3. large files through the file-system plugin.
-4. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers) and the
-   download benchmark, when they were built.
+4. Google Benchmark programs (per-call bridge cost, access, URL, glob, bridge readers), the
+   download benchmark and the stalled-requests benchmark (read_file while 1,000 requests wait
+   on a silent server), when they were built.
 5. the HTTP plugin: a 256 MiB body from a plain loopback server fetched with fetch, fetch_send
    and fetch_read_body and streamed to the page through its channel, against `curl -o
    /dev/null` on the same URL and against the bare scheme echo of the same size
@@ -645,6 +646,17 @@ def main():
                                     timeout=300)
             for line in result.stdout.strip().splitlines():
                 row("download: " + line.strip(), "", "", "")
+        stalled = os.path.join(build, "bench", "stalled", "bench_stalled")
+        if os.path.exists(stalled):
+            print("file commands while 1000 requests wait...", file=sys.stderr, flush=True)
+            result = subprocess.run([stalled, "1000", "100" if args.quick else "200"],
+                                    capture_output=True, text=True, timeout=300)
+            for line in result.stdout.strip().splitlines():
+                if line.startswith("ROW|"):
+                    _, measure, prog, base, ratio, goal, met = line.split("|")
+                    row(measure, prog, base, ratio, goal, met == "met" if goal else None)
+            if result.returncode != 0:
+                row("stalled: failed (%s)" % result.stderr.strip()[:80], "", "", "")
 
     # 5. the HTTP plugin, streamed to the page
     if "http" in args.only and not os.environ.get("ORVEL_BENCH_SMALL_ONLY"):

@@ -19,7 +19,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVEL_BUILD_BENCH=ON \
 
 # The program, the page benchmarks and every other benchmark program that the tree defines.
 wanted=(orvel_assistant_exe bench_page_host bench_minimal_webview bench_percall access_bench
-  bench_url bench_glob bridge_bench download_bench)
+  bench_url bench_glob bridge_bench download_bench bench_stalled)
 # (Make lists "... name", Ninja "name: phony".)
 known="$(cmake --build "$build" --target help |
   sed -n -e 's/^\.\.\. \([^ ]*\).*/\1/p' -e 's/^\([A-Za-z0-9_]*\): .*/\1/p')"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target under fuzz/*/ (targets named fuzz_* in each
-# folder's CMakeLists.txt) with clang into build-fuzz, then runs each one for N
-# seconds (first argument, default 30). Exits non-zero as soon as a target
-# crashes, reports a sanitizer error or fails to build; the reproducer is left in
-# build-fuzz/artifacts/. Naming targets after the seconds runs only those.
+# Builds every libFuzzer target under fuzz/*/ (targets named fuzz_* in each folder's
+# CMakeLists.txt) in the clang tree that also holds the AddressSanitizer unit tests
+# (build-asan, see scripts/clang_tree.sh), then runs each one for N seconds (first argument,
+# default 30). Prints one line per target (runs, seconds, result); a target that crashes or
+# reports a sanitizer error gets its report in full (the input, the stack; the progress lines
+# left out) and its reproducer stays in build-asan/fuzz-artifacts/<target>/. Exits non-zero
+# when a target fails or the build does. Naming targets after the seconds runs only those.
 #
 #   fuzz/run.sh [seconds] [fuzz_target...]
-set -euo pipefail
+set -uo pipefail
 
 seconds="${1:-30}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
@@ -15,13 +17,13 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
 fi
 shift $(($# > 0 ? 1 : 0))
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-fuzz"
+# shellcheck source=scripts/clang_tree.sh
+. "$root/scripts/clang_tree.sh"
+build="$clang_tree"
 
 requested=("$@")
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
-  -DORVEL_BUILD_FUZZ=ON -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ CONFIGURE_ONLY=1 BUILD_DIR="$build" "$root/scripts/build.sh" \
+  "${clang_tree_options[@]}" || exit 1
 # Every fuzz_* target the configured tree defines.
 # (Ninja lists "name: phony", Make "... name".)
 mapfile -t targets < <(cmake --build "$build" --target help |
@@ -40,7 +42,8 @@ if [ "${#targets[@]}" -eq 0 ]; then
   exit 2
 fi
 
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+cmake --build "$build" --target "${targets[@]}" -j "${JOBS:-$(nproc)}" >"$build/fuzz-build.log" 2>&1 ||
+  { cat "$build/fuzz-build.log"; echo "fuzz targets: build FAILED" >&2; exit 1; }
 
 status=0
 for t in "${targets[@]}"; do
@@ -51,18 +54,28 @@ for t in "${targets[@]}"; do
   fi
   rel="$(dirname "${bin#"$build"/}")"
   dir="$root/$rel"
-  corpus="$build/corpus/$t"
-  mkdir -p "$corpus" "$build/artifacts/$t"
-  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/")
+  corpus="$build/fuzz-corpus/$t"
+  artifacts="$build/fuzz-artifacts/$t"
+  log="$build/fuzz-logs/$t.log"
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/")
   if [ -f "$dir/$t.dict" ]; then args+=(-dict="$dir/$t.dict"); fi
   seeds=()
   if [ -d "$dir/corpus" ]; then seeds=("$dir/corpus"); fi
-  echo "== $t: ${seconds}s"
-  if ! "$bin" "${args[@]}" "$corpus" "${seeds[@]}"; then
-    echo "== $t: FAILED (artifacts in $build/artifacts/$t)" >&2
+  start=$SECONDS
+  "$bin" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  line=$(printf '%-22s %10s runs %5ss' "$t" "${runs:-?}" $((SECONDS - start)))
+  if [ "$rc" = 0 ]; then
+    echo "$line  clean"
+  else
+    echo "$line  FAILED (exit $rc; reproducer in $artifacts)"
+    # The report in full: libFuzzer's progress lines ("#123 NEW ...") are all that is left out.
+    echo "---- $t: report"
+    grep -Ev '^#[0-9]+[[:space:]]' "$log"
+    echo "---- $t: end of report"
     status=1
-    break
   fi
-  echo "== $t: clean"
 done
 exit "$status"

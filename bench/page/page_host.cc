@@ -32,7 +32,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +40,7 @@
 #include "shell/app/builder.h"
 #include "shell/core/fatal.h"
 #include "shell/core/shell.h"
+#include "shell/core/source_location.h"
 #include "shell/events/emit.h"
 #include "shell/events/page_channel.h"
 #include "shell/platform/gtk/gtk_includes.h"
@@ -425,7 +425,7 @@ int main() {
   builder.set_command_handler(bench_commands());
   g_launch_key = builder.launch_key().text();
   auto context = orvel::program::run_on_context_thread(orvel::program::build_app_context,
-                                                       std::source_location::current());
+                                                       orvel::SourceLocation::current());
   if (!context) return 101;
 
   auto platform = orvel::platform::create_system_platform();

@@ -7,12 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "context/access/access_tables.h"
-#include "shell/access/authority.h"
 #include "shell/bridge/command_bridge.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
-#include "src/lib/app.h"
+#include "tests/unit/support/program_shell.h"
 
 namespace {
 
@@ -25,11 +23,7 @@ constexpr const char* kFrontend = "https://localhost:18643/tool/index.html";
 // window "main" with its web view.
 struct Bench {
   Bench() {
-    AppContext context;
-    context.settings.frontend.release_address = Url::parse(kFrontend).value();
-    context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
-    shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
-                                    orvel::program::command_dispatch());
+    shell = orvel::test::make_program_shell(platform, kFrontend, kKey);
     shell->add_plugin(make_plugin(
         "fs",
         {{"read_file", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(); }}}));

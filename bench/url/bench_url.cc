@@ -29,7 +29,7 @@ BENCHMARK(BM_ParseRelative);
 
 void BM_ParseInternationalHost(benchmark::State& state) {
   for (auto _ : state) {
-    auto u = Url::parse("https://\xe4\xbe\x8b\xe3\x81\x88.jp/tool/index.html");  // libidn2 path
+    auto u = Url::parse("https://\xe4\xbe\x8b\xe3\x81\x88.jp/tool/index.html");  // IDNA (ICU) path
     benchmark::DoNotOptimize(u);
   }
 }

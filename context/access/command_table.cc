@@ -96,7 +96,8 @@ Glob compile_label_glob(std::string_view pattern) {
 CommandTable build_command_table() {
   CommandTable table;
   for (const auto& [plugin, commands] : kGranted) {
-    access_data::for_each_word(commands, [&](std::string_view command) {
+    // Passed by name: clang 14 cannot capture a structured binding.
+    access_data::for_each_word(commands, [&, plugin = plugin](std::string_view command) {
       std::string key = command_key(plugin, command);
       const std::size_t count = value_for(kRuleCounts, key, std::size_t{1});
       const ScopeId scope = value_for(kScopedKeys, key, ScopeId{0});

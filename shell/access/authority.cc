@@ -84,9 +84,10 @@ Expected<AccessAuthority::ErasedScope, std::string> AccessAuthority::cached_glob
   std::lock_guard<std::mutex> guard(caches_->lock);
   std::lock_guard<std::mutex> global_guard(caches_->global_lock);
   if (const ErasedScope* cached = find_slot(caches_->global, kind.id())) return *cached;
-  static const ScopeLists kNoScope;
+  // Never destroyed: commands still running while the process ends may ask for scopes.
+  static const ScopeLists* const no_scope = new ScopeLists;
   auto lists = table_.global_scopes.find(plugin);
-  auto decoded = decode(kind, lists == table_.global_scopes.end() ? kNoScope : lists->second);
+  auto decoded = decode(kind, lists == table_.global_scopes.end() ? *no_scope : lists->second);
   if (!decoded) return decoded;
   caches_->global.emplace_back(kind.id(), decoded.value());
   return decoded;

@@ -120,7 +120,7 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   callbacks.on_window_event = [&](platform::WindowId w, const platform::WindowEvent& e) {
     emit_window_event(shell, w, e);
   };
-  callbacks.on_document_started = [&](platform::WebViewId v) { document_started(shell, v); };
+  callbacks.on_document_ended = [&](platform::WebViewId v) { document_ended(shell, v); };
   callbacks.on_quit = [&] { platform.quit(0); };
   callbacks.on_menu = [&](const std::string& id) { shell.menu_activated(id); };
   callbacks.on_nav_button_event = [&](const platform::NavButtonEvent& e) {

@@ -21,7 +21,8 @@ std::string describe_json_value(const Json& value) {
       return "floating point `" + text + "`";
     }
     case Json::value_t::string:
-      return "string " + value.dump();
+      // Bytes that are not UTF-8 show as U+FFFD rather than stop the description.
+      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
     case Json::value_t::array:
     case Json::value_t::binary:
       return "sequence";

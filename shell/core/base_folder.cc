@@ -74,13 +74,14 @@ std::optional<std::string> executable_path() {
 }
 
 // The running program's resource folder, worked out when first asked (the run step asks at
-// start-up) and kept for the life of the process.
+// start-up) and kept for the life of the process: never destroyed, since file commands still
+// running while the process ends may resolve paths with it.
 const std::optional<std::string>& recorded_resource_folder() {
-  static const std::optional<std::string> folder = [] {
+  static const auto* const folder = new std::optional<std::string>([] {
     auto exe = executable_path();
     return exe ? resource_folder_for(*exe) : std::nullopt;
-  }();
-  return folder;
+  }());
+  return *folder;
 }
 
 Expected<std::string> under_home(std::string_view rest) {

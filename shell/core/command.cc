@@ -6,6 +6,7 @@
 #include "shell/core/args.h"
 #include "shell/core/command_list.h"
 #include "shell/core/fatal.h"
+#include "shell/core/shell.h"
 #include "shell/support/tasks/task_runtime.h"
 
 namespace orvel {
@@ -57,6 +58,11 @@ const CommandEntry* find_command(const CommandList& list, std::string_view name)
 }
 
 void run_command(const CommandEntry& entry, std::shared_ptr<CommandContext> context) {
+  // The calling document, as it stands while the call is routed on the main thread: what the
+  // command shows or sends later goes with that document.
+  CallerView& caller = context->call.view;
+  if (caller.document == 0 && context->shell && context->shell->on_main_thread())
+    caller.document = context->shell->document_of(caller.id);
   switch (entry.mode) {
     case RunMode::Main:
       settle(context->reply, run_guarded(entry, *context));

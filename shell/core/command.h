@@ -34,6 +34,9 @@ struct CallerView {
   WebViewId id = 0;
   std::string webview_label;
   std::string window_label;
+  // The web view's document that made the call (Shell::document_of), taken when the call is
+  // routed; 0 when not known.
+  std::uint64_t document = 0;
 };
 
 struct CommandCall {

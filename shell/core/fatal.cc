@@ -21,11 +21,12 @@ void write_all(const std::string& text) {
 void set_thread_name(std::string name) { t_name = std::move(name); }
 
 const std::string& thread_name() {
-  static const std::string unnamed = "<unnamed>";
-  return t_name.empty() ? unnamed : t_name;
+  // Never destroyed: a task may panic while the process ends.
+  static const std::string* const unnamed = new std::string("<unnamed>");
+  return t_name.empty() ? *unnamed : t_name;
 }
 
-void report_panic(std::string_view message, const std::source_location& where) {
+void report_panic(std::string_view message, const SourceLocation& where) {
   std::string text = "thread '" + thread_name() + "' panicked at " + where.file_name() + ":" +
                      std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n";
   text.append(message);
@@ -33,7 +34,7 @@ void report_panic(std::string_view message, const std::source_location& where) {
   write_all(text);
 }
 
-void panic(std::string_view message, std::source_location where) {
+void panic(std::string_view message, SourceLocation where) {
   report_panic(message, where);
   std::_Exit(101);
 }

@@ -1,9 +1,10 @@
 // Fatal stops: the panic report on standard error and exit code 101.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "shell/core/source_location.h"
 
 namespace orvel {
 
@@ -14,11 +15,10 @@ const std::string& thread_name();
 
 // Writes "thread '<name>' panicked at <file>:<line>:<column>:" and the message, then exits the
 // process with code 101 without running any clean-up.
-[[noreturn]] void panic(std::string_view message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void panic(std::string_view message, SourceLocation where = SourceLocation::current());
 
 // Writes the panic report as above but returns: for a thread whose end the caller handles.
-void report_panic(std::string_view message, const std::source_location& where);
+void report_panic(std::string_view message, const SourceLocation& where);
 
 // A failed allocation: the program's operator new (fatal.cc) writes "memory allocation of N
 // bytes failed" and aborts. Code that can handle a failed allocation itself opens an

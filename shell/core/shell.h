@@ -3,12 +3,16 @@
 // where a member says otherwise.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/core/command.h"
@@ -32,19 +36,27 @@ struct WebViewRecord {
   std::string label;
   std::string window_label;
   platform::WindowId window = 0;
+  // The document the web view shows: 1 for the one it is created with, one more for each that
+  // follows (Shell::end_document).
+  std::uint64_t document = 1;
 };
 
 // Made with std::make_shared: running commands share it, so it outlives the event loop for as
-// long as a task of theirs runs.
+// long as a task of theirs runs. The platform does not: the shell lets go of it at shut_down().
 class Shell : public std::enable_shared_from_this<Shell> {
  public:
+  // Main thread: the thread that makes the shell is the one that runs the platform's loop.
   Shell(platform::Platform& platform, AppContext context, LaunchKey key,
         CommandList program_commands);
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // The platform: main thread only, and only until shut_down().
-  platform::Platform& platform() { return platform_; }
+  // Starts programs. Any thread, also after shut_down(): a start still running keeps it.
+  platform::Launcher& launcher() const { return *launcher_; }
+  // The platform: main thread only, and only until shut_down(). Anything else is a fault of the
+  // caller and stops the process (a panic) rather than reach an object that may be gone.
+  platform::Platform& platform();
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   const AppContext& context() const { return context_; }
   AccessAuthority* authority() const { return context_.access_authority.get(); }
   const std::shared_ptr<AccessAuthority>& shared_authority() const {
@@ -62,9 +74,10 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void start() { started_ = true; }
 
   // Any thread: runs fn on the main thread, soon; dropped (destroyed unrun) once the shell has
-  // shut down.
+  // shut down, also when it was posted before.
   void post_to_main(std::function<void()> fn);
-  // Main thread, when the event loop has ended: later posts are dropped.
+  // Main thread, when the event loop has ended: posts are dropped from now on and the platform
+  // is let go of.
   void shut_down();
 
   // The address that local callers come from: the release address when it is a URL.
@@ -72,7 +85,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
     return context_.settings.frontend.release_address;
   }
 
-  // Windows and web views.
+  // Windows and web views. Forgetting a window runs the page hooks of its web views.
   void add_window(WindowRecord w) { windows_[w.id] = std::move(w); }
   void add_webview(WebViewRecord v) { webviews_[v.id] = std::move(v); }
   void forget_window(platform::WindowId id);
@@ -80,6 +93,22 @@ class Shell : public std::enable_shared_from_this<Shell> {
   const WindowRecord* window(platform::WindowId id) const;
   const std::map<platform::WindowId, WindowRecord>& windows() const { return windows_; }
   const std::map<platform::WebViewId, WebViewRecord>& webviews() const { return webviews_; }
+
+  // Documents. Main thread. The document a web view shows now (0 when there is no such web
+  // view), and whether a call's page is still the one it shows (a view without a document
+  // number counts as current).
+  std::uint64_t document_of(platform::WebViewId id) const;
+  bool page_current(const CallerView& view) const;
+  // The web view's document has ended (a new one was committed, or its web process ended):
+  // counts the next one, releases what the web view's handle table held for the old one, and
+  // runs the page hooks for the web view.
+  void end_document(platform::WebViewId id);
+  // Runs with the web view whose document has ended or which has gone. Main thread; added
+  // while the application is built.
+  void add_page_hook(std::function<void(platform::WebViewId)> hook) {
+    page_hooks_.push_back(std::move(hook));
+  }
+  void run_page_hooks(platform::WebViewId id) const;
 
   // Handle tables: one per web view, one per window (by label), one for the application.
   // Any thread; a table is made on first use and shared with the commands that use it.
@@ -107,14 +136,17 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void exit_handling();
 
  private:
-  platform::Platform& platform_;
+  platform::Platform* platform_;
+  const std::thread::id main_thread_ = std::this_thread::get_id();
+  std::shared_ptr<platform::Launcher> launcher_;
   AppContext context_;
   LaunchKey key_;
   CommandList program_commands_;
   std::vector<PluginPtr> plugins_;
   bool started_ = false;
   std::mutex post_lock_;
-  bool shut_down_ = false;
+  // Cleared by shut_down(); posted work checks it when it comes to run.
+  std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
   std::map<platform::WindowId, WindowRecord> windows_;
   std::map<platform::WebViewId, WebViewRecord> webviews_;
   std::vector<std::string> page_scripts_;
@@ -125,6 +157,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::map<std::string, std::shared_ptr<HandleTable>, std::less<>> window_handles_;
   std::shared_ptr<HandleTable> app_handles_ = std::make_shared<HandleTable>();
   std::function<void(const std::string&)> menu_listener_;
+  std::vector<std::function<void(platform::WebViewId)>> page_hooks_;
 };
 
 }  // namespace orvel

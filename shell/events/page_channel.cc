@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
-// Main thread: whether the web view can still take a script.
-bool view_alive(Shell& shell, WebViewId view) {
-  return shell.webview(view) != nullptr && shell.platform().webview_exists(view);
+// Main thread: whether the web view still shows the channel's document and can take a script.
+bool page_alive(Shell& shell, WebViewId view, std::uint64_t document) {
+  return shell.webview(view) != nullptr && shell.platform().webview_exists(view) &&
+         (document == 0 || shell.document_of(view) == document);
 }
 
 }  // namespace
@@ -29,6 +30,7 @@ std::string channel_limit_text(std::size_t limit) {
 struct PageChannel::State {
   std::weak_ptr<Shell> shell;
   WebViewId view = 0;
+  std::uint64_t document = 0;
   CallbackId callback = 0;
   IdCounter index;
   std::atomic<bool> gone{false};
@@ -38,11 +40,11 @@ struct PageChannel::State {
   ~State() {
     auto owner = shell.lock();
     if (!owner) return;
-    owner->post_to_main(
-        [weak = shell, view = view, script = channel_end_script(callback, index.peek())] {
-          if (auto s = weak.lock(); s && view_alive(*s, view))
-            s->platform().evaluate_script(view, script);
-        });
+    owner->post_to_main([weak = shell, view = view, document = document,
+                         script = channel_end_script(callback, index.peek())] {
+      if (auto s = weak.lock(); s && page_alive(*s, view, document))
+        s->platform().evaluate_script(view, script);
+    });
   }
 };
 
@@ -65,10 +67,12 @@ struct Outgoing {
 
 }  // namespace
 
-PageChannel::PageChannel(std::weak_ptr<Shell> shell, WebViewId view, CallbackId callback)
+PageChannel::PageChannel(std::weak_ptr<Shell> shell, WebViewId view, CallbackId callback,
+                         std::uint64_t document)
     : state_(std::make_shared<State>()) {
   state_->shell = std::move(shell);
   state_->view = view;
+  state_->document = document;
   state_->callback = callback;
 }
 
@@ -77,11 +81,11 @@ WebViewId PageChannel::webview() const { return state_->view; }
 
 namespace {
 
-// Main thread: hands one message to the page, inline or parked. A web view that has gone marks
-// the channel, so that the sender hears of it at its next message.
+// Main thread: hands one message to the page, inline or parked. A web view or document that has
+// gone marks the channel, so that the sender hears of it at its next message.
 template <class StatePtr>
 void deliver(Shell& shell, const StatePtr& state, Outgoing& out) {
-  if (!view_alive(shell, state->view)) {
+  if (!page_alive(shell, state->view, state->document)) {
     state->gone = true;
     return;
   }
@@ -156,7 +160,7 @@ Expected<PageChannel> ArgTraits<PageChannel>::from(const Json& v, const CommandC
   const auto& text = v.get_ref<const std::string&>();
   auto id = parse_channel_id(text);
   if (!id) return unexpected(invalid_channel_text(text));
-  return PageChannel(c.shell, c.call.view.id, *id);
+  return PageChannel(c.shell, c.call.view.id, *id, c.call.view.document);
 }
 
 }  // namespace orvel

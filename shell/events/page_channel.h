@@ -5,7 +5,8 @@
 // Threads: send() and send_bytes() may be called from any thread; the scripts are evaluated on
 // the main thread, in the order the messages were sent from one thread. Copies share one
 // channel; when the last copy goes, the end message { end: true, index: <messages sent> }
-// follows the last message.
+// follows the last message. A channel belongs to the document that named it: once that
+// document has ended, nothing more reaches the web view and sending fails.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +30,17 @@ std::string channel_limit_text(std::size_t limit);
 
 class PageChannel {
  public:
-  // A channel to the page callback `callback` in the web view `view` of the shell.
-  PageChannel(std::weak_ptr<Shell> shell, WebViewId view, CallbackId callback);
+  // A channel to the page callback `callback` in the document `document` of the web view `view`
+  // of the shell (0: whichever document the web view shows).
+  PageChannel(std::weak_ptr<Shell> shell, WebViewId view, CallbackId callback,
+              std::uint64_t document = 0);
 
   CallbackId id() const;
   WebViewId webview() const;
 
-  // Sends one message: a JSON value, or raw bytes. Fails when the web view has gone (noticed by
-  // an earlier message), the shell has, or the process has too much data on its way to pages.
+  // Sends one message: a JSON value, or raw bytes. Fails when the web view or its document has
+  // gone (noticed by an earlier message), the shell has, or the process has too much data on its
+  // way to pages.
   Status<> send(const Json& message) const;
   Status<> send_bytes(Bytes bytes) const;
 
@@ -51,7 +55,7 @@ std::optional<CallbackId> parse_channel_id(std::string_view text);
 // "invalid channel value `<text>`, expected a string in the `__CHANNEL__:ID` format"
 std::string invalid_channel_text(std::string_view text);
 
-// Reads a channel argument for the calling web view.
+// Reads a channel argument for the calling document.
 template <>
 struct ArgTraits<PageChannel> {
   static Expected<PageChannel> from(const Json& v, const CommandContext& c);

@@ -65,8 +65,10 @@ std::size_t PendingChannelData::size() const {
 }
 
 PendingChannelData& pending_channel_data() {
-  static PendingChannelData store;
-  return store;
+  // Never destroyed: tasks still running while the process ends (after main has returned) may
+  // send, and so reserve and release, until the very end.
+  static PendingChannelData* const store = new PendingChannelData;
+  return *store;
 }
 
 }  // namespace orvel

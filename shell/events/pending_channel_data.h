@@ -65,7 +65,7 @@ class PendingChannelData {
   std::map<std::uint32_t, Entry> entries_;
 };
 
-// The process's store.
+// The process's store; never destroyed, since tasks may still send while the process ends.
 PendingChannelData& pending_channel_data();
 
 }  // namespace orvel

@@ -63,10 +63,12 @@ void window_destroyed(Shell& shell, platform::WindowId window) {
   shell.forget_window(window);
 }
 
-void document_started(Shell& shell, platform::WebViewId view) {
+void document_ended(Shell& shell, platform::WebViewId view) {
   pending_channel_data().drop_view(view);
   if (const WebViewRecord* record = shell.webview(view))
     shell.listeners().new_document(record->label);
+  shell.end_document(view);
+  shell.platform().dismiss_page(view);
 }
 
 void emit_created(Shell& shell, const std::string& event, const std::string& label) {

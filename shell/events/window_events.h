@@ -26,13 +26,16 @@ void emit_window_event(Shell& shell, platform::WindowId window, const platform::
 // unless a page listens to it with the target Window or WebviewWindow and the window's label.
 void request_close(Shell& shell, platform::WindowId window);
 
-// The window is gone: emits "orvel://destroyed" to it, forgets it and its web views, and drops
-// the channel data parked for them.
+// The window is gone: emits "orvel://destroyed" to it, forgets it and its web views (running
+// their page hooks), and drops the channel data parked for them.
 void window_destroyed(Shell& shell, platform::WindowId window);
 
-// The web view shows a new document: the channel data parked for the old one is dropped, and
-// the old document's listeners no longer hold back a close request.
-void document_started(Shell& shell, platform::WebViewId view);
+// The web view's document has ended (a new one was committed, or its web process ended): what
+// the old page left goes with it. The channel data parked for it is dropped, its listeners no
+// longer hold back a close request, its handles are released, the page hooks run (the menus
+// drop its item channels), and the dialogs and context menus shown for it close, answering as
+// dismissed.
+void document_ended(Shell& shell, platform::WebViewId view);
 
 // A window and a web view were created: "orvel://window-created" and "orvel://webview-created"
 // with their labels, to every listener.

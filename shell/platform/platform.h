@@ -2,8 +2,8 @@
 // a GTK or WebKit type; nothing in it knows a command. Two implementations: gtk/ (GTK 3 +
 // WebKitGTK 4.1, used by the program) and headless/ (unit tests, no display).
 //
-// Threads: every method runs on the main thread, except post_to_main and
-// SchemeRequest::finish, which may be called from any thread.
+// Threads: every method runs on the main thread, except post_to_main, SchemeRequest::finish and
+// the Launcher's, which may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -203,6 +203,7 @@ struct MessageDialogDesc {
   DialogKind kind = DialogKind::Info;
   std::vector<std::string> buttons;  // in order; the first is the default ("OK" when empty)
   WindowId parent = 0;               // attached to this window when it exists
+  WebViewId page = 0;                // shown for this web view's page: dismiss_page() closes it
 };
 
 struct FileFilter {
@@ -219,6 +220,7 @@ struct FileDialogDesc {
   std::string default_path;         // an existing folder to start in, else a parent folder + a name
   std::optional<bool> can_create_directories;
   WindowId parent = 0;
+  WebViewId page = 0;  // shown for this web view's page: dismiss_page() closes it
 };
 
 // The chosen paths (absolute), or nullopt when the dialog was cancelled.
@@ -248,8 +250,25 @@ struct Callbacks {
   std::function<void(const NavButtonEvent&)> on_nav_button_event;
   // A window was resized, moved, focused or blurred, changed scale, or the theme changed.
   std::function<void(WindowId, const WindowEvent&)> on_window_event;
-  // The web view's main frame has started showing a new document (a load was committed).
-  std::function<void(WebViewId)> on_document_started;
+  // The web view's document has ended: its main frame committed a new one (a load, a reload, a
+  // navigation), or its web process ended (a crash, a kill) and took the page with it.
+  std::function<void(WebViewId)> on_document_ended;
+};
+
+// Starting other programs. Any thread: the commands start programs from their own threads,
+// never from the main one.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Starts the desktop's opener (xdg-open) with the target as its one argument: detached (own
+  // session, standard streams on /dev/null, no other descriptor inherited), never waited for,
+  // and without copying the calling process's memory. An error is the system's text; an
+  // argument holding a NUL byte is refused with "Invalid argument (os error 22)".
+  virtual Status<> open_with_system(const std::string& target) = 0;
+  // The same with a program of the caller's choosing: program[0] (found on PATH) with the rest
+  // of program and then the target as its arguments.
+  virtual Status<> open_with_program(const std::string& target,
+                                     const std::vector<std::string>& program) = 0;
 };
 
 class Platform {
@@ -278,10 +297,10 @@ class Platform {
   virtual void set_menu_bar(const MenuDesc& menu) = 0;
   // A window's own menu bar; nullopt: the application's again.
   virtual void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) = 0;
-  // Shows the items of menu.menus as a context menu of the window, at a point of its content
-  // area (logical pixels) or at the pointer; done runs on the main thread once the menu is
-  // closed, after any item it activated.
-  virtual void popup_menu(WindowId window, const MenuDesc& menu,
+  // Shows the items of menu.menus as a context menu of the window for the page of web view
+  // `page`, at a point of its content area (logical pixels) or at the pointer; done runs on the
+  // main thread once the menu is closed, after any item it activated.
+  virtual void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                           std::optional<std::pair<double, double>> at,
                           std::function<void()> done) = 0;
   virtual void evaluate_script(WebViewId webview, const std::string& script) = 0;
@@ -304,13 +323,9 @@ class Platform {
   // System services. Nothing here waits: what has to wait answers through a callback, run
   // later on the main thread (never inside the call).
   //
-  // Starts the desktop's opener (xdg-open) with the target as its one argument: detached (own
-  // session, standard streams on /dev/null), never waited for. An error is the system's text.
-  virtual Status<> open_with_system(const std::string& target) = 0;
-  // The same with a program of the caller's choosing: program[0] (found on PATH) with the rest
-  // of program and then the target as its arguments.
-  virtual Status<> open_with_program(const std::string& target,
-                                     const std::vector<std::string>& program) = 0;
+  // Starts programs; the same object for the platform's life. Shared, so that a start still
+  // running on another thread keeps it when the platform has gone.
+  virtual std::shared_ptr<Launcher> launcher() = 0;
   // Shows the item (an absolute path) selected in the file manager's window on its folder, or
   // opens the folder when no file manager answers; done tells whether either was started.
   virtual void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) = 0;
@@ -330,6 +345,10 @@ class Platform {
                                    std::function<void(int)> done) = 0;
   virtual void show_file_dialog(const FileDialogDesc& desc,
                                 std::function<void(FileDialogResult)> done) = 0;
+  // Closes the dialogs and context menus shown for the web view's page (its `page`), which has
+  // gone: each answers as if the user had dismissed it (a message dialog with its last button, a
+  // file dialog with nothing chosen, a menu with no item), now or on a later turn of the loop.
+  virtual void dismiss_page(WebViewId page) = 0;
 
   // Event loop.
   virtual void run() = 0;             // until quit()

@@ -11,9 +11,12 @@ orvel::CommandList command_dispatch() {
       // Arguments, headers and rules are released unread.
       {"get_version", RunMode::Main,
        [](CommandContext&) -> CommandResult { return orvel::Json("1.0.0"); }},
-      // The whole task is blocking I/O: it runs on the runtime's blocking threads.
-      {"download_file", RunMode::Blocking,
-       [](CommandContext& c) -> CommandResult { return orvel::program::download_file(c.args()); }},
+      // Starts the download and answers later: the network part waits on the HTTP client's
+      // network thread, the file is written on a blocking thread.
+      {"download_file", RunMode::Task,
+       [](CommandContext& c) -> CommandResult {
+         return orvel::program::download_file(c.args(), c.reply);
+       }},
   };
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 struct ContextJob {
   const std::function<orvel::AppContext()>& build;
-  std::source_location where;
+  orvel::SourceLocation where;
   std::optional<orvel::AppContext> context;
 };
 
@@ -34,7 +34,7 @@ void* context_thread_main(void* arg) {
 }  // namespace
 
 std::optional<orvel::AppContext> run_on_context_thread(
-    const std::function<orvel::AppContext()>& build, std::source_location where) {
+    const std::function<orvel::AppContext()>& build, orvel::SourceLocation where) {
   ContextJob job{build, where, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);

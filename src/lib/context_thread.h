@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <source_location>
 
 #include "shell/core/settings.h"
+#include "shell/core/source_location.h"
 
 namespace orvel::program {
 
@@ -18,6 +18,6 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;  // 8,388,60
 // report (naming `where`, the call site) and the result is empty. A thread that cannot be
 // created is fatal. Main thread.
 std::optional<orvel::AppContext> run_on_context_thread(
-    const std::function<orvel::AppContext()>& build, std::source_location where);
+    const std::function<orvel::AppContext()>& build, orvel::SourceLocation where);
 
 }  // namespace orvel::program

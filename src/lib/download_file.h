@@ -7,13 +7,15 @@
 
 namespace orvel::program {
 
-// The whole task, from reading the arguments to the outcome delivered to the page: null on
-// success, else one rejection text. Blocks the calling thread on the network and the disk for
-// as long as the download takes; run it on a thread that may block.
-orvel::CommandResult download_file(const orvel::ArgReader& args);
+// Reads the arguments and starts the download. An argument or client error is the result at
+// once; otherwise the result is Deferred and `reply` is answered later, exactly once: null on
+// success, else one rejection text. Waiting on the server holds no thread (the HTTP client's
+// network thread drives the transfer); the file is written on one of the task runtime's
+// blocking threads. Any thread.
+orvel::CommandResult download_file(const orvel::ArgReader& args, orvel::CommandReply reply);
 // The same with a client made from `options` instead of the defaults (tests give it a trust set
-// of their own for a local TLS server).
-orvel::CommandResult download_file(const orvel::ArgReader& args,
+// of their own for a local TLS server, or a loop of their own).
+orvel::CommandResult download_file(const orvel::ArgReader& args, orvel::CommandReply reply,
                                    orvel::http::ClientOptions options);
 
 }  // namespace orvel::program

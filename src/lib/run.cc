@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "context/app_context.h"
 #include "shell/app/builder.h"
 #include "shell/core/fatal.h"
+#include "shell/core/source_location.h"
 #include "shell/plugins/plugins.h"
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
@@ -46,7 +46,7 @@ void run() {
   orvel::set_thread_name("main");
   orvel::ShellBuilder builder = program_builder();
 
-  auto context = run_on_context_thread(build_app_context, std::source_location::current());
+  auto context = run_on_context_thread(build_app_context, orvel::SourceLocation::current());
   if (!context) {
     std::fputs("the generated Orvel `Context` panicked during creation\n", stderr);
     std::fflush(stderr);

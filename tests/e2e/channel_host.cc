@@ -10,12 +10,12 @@
 // - the file-system plugin's leading-dot rule is on ("requireLiteralLeadingDot"), so the
 //   program's own scope keeps out of hidden folders and what a pick in a dialog opens to the
 //   page can be seen from it.
-#include <source_location>
 #include <string>
 
 #include "context/app_context.h"
 #include "shell/app/builder.h"
 #include "shell/core/fatal.h"
+#include "shell/core/source_location.h"
 #include "shell/events/page_channel.h"
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
@@ -59,7 +59,7 @@ int main() {
   commands.push_back({"e2e_stream", orvel::RunMode::Task, stream});
   builder.set_command_handler(std::move(commands));
   auto context = orvel::program::run_on_context_thread(orvel::program::build_app_context,
-                                                       std::source_location::current());
+                                                       orvel::SourceLocation::current());
   if (!context) return 101;
   for (auto& window : context->settings.windows) window.url.value = "/channels/index.html";
   context->settings.plugins["fs"]["requireLiteralLeadingDot"] = true;

@@ -25,7 +25,10 @@
 //      "dialog" (arg "ask|save|open KEY": shows it, titled "smoke-WHAT-ID", and presses KEY in
 //      it like a user; KEY "none" leaves it open, titled "smoke-WHAT-held"), "press" (arg "TITLE
 //      KEY"), "second-window" (a window with a pending request and an open dialog, then destroyed),
-//      "thread-eval" (the reply is evaluated from a worker thread via post_to_main).
+//      "thread-eval" (the reply is evaluated from a worker thread via post_to_main),
+//      "page-dialog" (a window whose page reloads itself once: its first document opens a
+//      dialog "smoke-page-dialog" for the page, which its end closes as the shell does; answers
+//      {dialog: the answer it got, documents: documents ended}, then the window goes).
 // stderr: "smoke: nav <button> <down|up> ..." for the back/forward mouse buttons,
 //         "smoke: menu <id>" for custom menu items.
 
@@ -57,6 +60,25 @@ namespace {
 using Json = nlohmann::json;
 
 // A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+// A 400 x 300 window "smoke-LABEL" with one web view on `url`.
+orvel::Expected<std::pair<WindowId, WebViewId>> open_small_window(Platform& platform,
+                                                                  const std::string& label,
+                                                                  const std::string& url) {
+  WindowDesc desc;
+  desc.label = label;
+  desc.title = "smoke-" + label;
+  desc.width = 400;
+  desc.height = 300;
+  auto window = platform.create_window(desc);
+  if (!window) return orvel::unexpected(window.error());
+  WebViewDesc view;
+  view.label = label;
+  view.url = url;
+  auto created = platform.create_webview(*window, view);
+  if (!created) return orvel::unexpected(created.error());
+  return std::pair{*window, *created};
+}
+
 std::string json_string(const std::string& s) {
   return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -214,8 +236,21 @@ int main(int argc, char** argv) {
 
   WindowId main_window = 0;
   int destroyed = 0;
-  platform.register_message_handler("ipc", [&platform, &port,
-                                            &destroyed](const ScriptMessage& message) {
+  // The web view of "page-dialog" and what happened to its documents (main thread).
+  struct PageDialog {
+    WindowId window = 0;
+    WebViewId view = 0;
+    int documents = 0;
+    int answer = -1;
+    std::function<void(const std::string&)> reply_with;
+  };
+  auto page_dialog = std::make_shared<PageDialog>();
+  // A page of pages/remote/ on the second origin.
+  const auto remote_page = [&port](const std::string& name) {
+    return "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/" + name;
+  };
+  platform.register_message_handler("ipc", [&platform, &destroyed, page_dialog,
+                                            remote_page](const ScriptMessage& message) {
     const Json in = Json::parse(message.text.value_or(""), nullptr, false);
     auto field = [&in](const char* name) -> std::string {
       if (!in.is_object() || !in.contains(name)) return {};
@@ -272,7 +307,7 @@ int main(int argc, char** argv) {
       });
       return;
     } else if (op == "open-with") {
-      auto ok = platform.open_with_program(arg, {"xdg-open"});
+      auto ok = platform.launcher()->open_with_program(arg, {"xdg-open"});
       result = ok ? "\"ok\"" : json_string(ok.error());
     } else if (op == "press") {
       // arg "TITLE KEY": presses KEY in the window of that title, like a user.
@@ -311,23 +346,14 @@ int main(int argc, char** argv) {
     } else if (op == "second-window") {
       // A second window whose page starts a slow scheme request and which holds an open
       // dialog; both outlive the window, whose end must drop them quietly.
-      WindowDesc desc;
-      desc.label = "second";
-      desc.title = "smoke-second";
-      desc.width = 400;
-      desc.height = 300;
-      auto window = platform.create_window(desc);
-      if (!window) return reply_with(json_string(window.error()));
-      WebViewDesc view_desc;
-      view_desc.label = "second";
-      view_desc.url =
-          "https://localhost:" + std::to_string(std::stoi(port) + 1) + "/remote/fetch.html";
-      const WebViewId view = platform.create_webview(*window, view_desc).value();
+      auto opened = open_small_window(platform, "second", remote_page("fetch.html"));
+      if (!opened) return reply_with(json_string(opened.error()));
+      const auto [window, view] = *opened;
       auto dialog_answer = std::make_shared<int>(-1);
-      MessageDialogDesc dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, *window};
+      MessageDialogDesc dialog{"smoke-orphan", "left open", DialogKind::Info, {"A", "B"}, window};
       platform.show_message_dialog(dialog, [dialog_answer](int b) { *dialog_answer = b; });
       const int destroyed_before = destroyed;
-      std::thread([&platform, &destroyed, window = *window, view, dialog_answer, reply_with,
+      std::thread([&platform, &destroyed, window, view, dialog_answer, reply_with,
                    destroyed_before] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         platform.post_to_main([&platform, window] { platform.destroy_window(window); });
@@ -341,10 +367,17 @@ int main(int argc, char** argv) {
             });
       }).detach();
       return;
+    } else if (op == "page-dialog") {
+      // The window and its web view exist before the first document ends (a callback).
+      *page_dialog = PageDialog{0, 0, 0, -1, reply_with};
+      auto opened = open_small_window(platform, "page", remote_page("reload_once.html"));
+      if (!opened) return reply_with(json_string(opened.error()));
+      std::tie(page_dialog->window, page_dialog->view) = *opened;
+      return;
     } else if (op == "window-info") {
       result = window_info_json(platform, message.webview);
     } else if (op == "open") {
-      auto opened = platform.open_with_system(arg);
+      auto opened = platform.launcher()->open_with_system(arg);
       result = opened ? "\"ok\"" : json_string(opened.error());
     }
     std::string reply = "window.__smoke_reply({id: " + (id.empty() ? "null" : id) +
@@ -367,6 +400,35 @@ int main(int argc, char** argv) {
     if (window == main_window) platform.quit(0);
   };
   callbacks.on_quit = [&platform] { platform.quit(0); };
+  // The first document of "page-dialog" opens a dialog for its page; the document's end closes
+  // it (the shell's part), which answers as dismissed; then the window goes.
+  callbacks.on_document_ended = [&platform, page_dialog](WebViewId view) {
+    PageDialog& p = *page_dialog;
+    if (view == 0 || view != p.view) return;
+    ++p.documents;
+    if (p.documents == 1) {
+      MessageDialogDesc dialog{"smoke-page-dialog",
+                               "open for the page",
+                               DialogKind::Info,
+                               {"A", "B", "C"},
+                               p.window,
+                               view};
+      platform.show_message_dialog(dialog, [page_dialog](int b) { page_dialog->answer = b; });
+      return;
+    }
+    platform.dismiss_page(view);
+    std::thread([&platform, page_dialog] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      platform.post_to_main([&platform, page_dialog] {
+        PageDialog& q = *page_dialog;
+        if (q.view == 0) return;
+        q.reply_with("{\"dialog\":" + std::to_string(q.answer) +
+                     ",\"documents\":" + std::to_string(q.documents) + "}");
+        platform.destroy_window(q.window);
+        q.view = 0;
+      });
+    }).detach();
+  };
   callbacks.on_menu = [](const std::string& id) {
     std::fprintf(stderr, "smoke: menu %s\n", id.c_str());
   };

@@ -132,11 +132,13 @@ mkdir -p "$(dirname "$COOKIE_FILE")"
 printf '%s' '[{"raw_cookie":"old=1","path":["/",false],"domain":{"HostOnly":"127.0.0.1"},"expires":{"AtUtc":"2099-01-01T00:00:00Z"}}' >"$COOKIE_FILE"
 
 # A home, a temporary folder and a working folder of the run's own, under a known file-mode mask,
-# so the page's file-system cases write nowhere else and see predictable modes.
+# so the page's file-system cases write nowhere else and see predictable modes. The descriptor
+# limit starts at the desktop's usual soft limit (1,024) below the hard one, as on a desktop.
 mkdir -p "$WORK/home" "$WORK/tmp" "$WORK/cwd"
 (
   cd "$WORK/cwd" || exit 1
   umask 022
+  [ "$(ulimit -Hn)" = unlimited ] || [ "$(ulimit -Hn)" -gt 1024 ] && ulimit -Sn 1024
   exec env PATH="$WORK/bin:$PATH" HOME="$WORK/home" TMPDIR="$WORK/tmp" ORVEL_E2E=1 \
     GSETTINGS_BACKEND=memory "$program" "${program_args[@]}" \
     >"$WORK/program.stdout" 2>"$STDERR_LOG"

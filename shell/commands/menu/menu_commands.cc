@@ -24,6 +24,7 @@ struct MenuState : std::enable_shared_from_this<MenuState> {
   // Item id -> the channel its activations go to; own lock, one operation at a time. Items
   // naming the same page callback share one channel, so that the page sees one numbered stream
   // (a channel per item would number each item's messages from 0 and end it when replaced).
+  // They belong to the page that registered them and are dropped when its document ends.
   std::mutex channels_lock;
   std::map<std::string, PageChannel, std::less<>> channels;
   std::map<std::pair<WebViewId, CallbackId>, PageChannel> by_callback;
@@ -244,11 +245,32 @@ void register_handlers(CommandContext& c, MenuState& state,
                        const std::vector<std::pair<std::string, CallbackId>>& hs) {
   std::lock_guard<std::mutex> guard(state.channels_lock);
   for (const auto& [id, callback] : hs) {
-    auto it =
-        state.by_callback.try_emplace({c.call.view.id, callback}, c.shell, c.call.view.id, callback)
-            .first;
+    auto it = state.by_callback
+                  .try_emplace({c.call.view.id, callback}, c.shell, c.call.view.id, callback,
+                               c.call.view.document)
+                  .first;
     state.channels.insert_or_assign(id, it->second);
   }
+}
+
+// The web view's document has ended, or the web view has gone: the item channels its page
+// registered go with it (their items then send nothing), and the channels end. Main thread.
+void drop_page_channels(MenuState& state, WebViewId view) {
+  std::vector<PageChannel> dropped;
+  {
+    std::lock_guard<std::mutex> guard(state.channels_lock);
+    std::erase_if(state.channels, [&](auto& entry) {
+      if (entry.second.webview() != view) return false;
+      dropped.push_back(std::move(entry.second));
+      return true;
+    });
+    std::erase_if(state.by_callback, [&](auto& entry) {
+      if (entry.first.first != view) return false;
+      dropped.push_back(std::move(entry.second));
+      return true;
+    });
+  }
+  dropped.clear();  // outside the lock: the last copy of a channel posts its end
 }
 
 // Shows the installed menus again after a change to an object they hold. Main thread.
@@ -475,14 +497,17 @@ CommandResult cmd_popup(CommandContext& c) {
   auto label = *window;
   return on_main(c, [menu, label, point](CommandContext& ctx) {
     auto id = window_named(ctx, label);
-    if (!id) return ctx.reply.resolve_value(Json(nullptr));
+    // A page that has gone meanwhile gets the answer of a menu closed without a choice.
+    if (!id || !ctx.shell->page_current(ctx.call.view))
+      return ctx.reply.resolve_value(Json(nullptr));
     std::optional<std::pair<double, double>> where;
     if (point) {  // physical pixels are logical pixels times the window's scale factor
       const auto info = ctx.shell->platform().window_info(*id);
       const double scale = point->physical && info ? info->scale_factor : 1.0;
       where = std::pair{point->x / scale, point->y / scale};
     }
-    ctx.shell->platform().popup_menu(*id, menu::to_desc(*menu, {}), where,
+    // Closed, with that answer, when the page goes while it is open.
+    ctx.shell->platform().popup_menu(*id, ctx.call.view.id, menu::to_desc(*menu, {}), where,
                                      [reply = ctx.reply] { reply.resolve_value(Json(nullptr)); });
   });
 }
@@ -698,6 +723,9 @@ PluginPtr create_menu_part() {
     std::weak_ptr<MenuState> weak = state;
     shell.set_menu_listener([weak, &shell](const std::string& item) {
       if (auto s = weak.lock()) on_activated(shell, *s, item);
+    });
+    shell.add_page_hook([weak](WebViewId view) {
+      if (auto s = weak.lock()) drop_page_channels(*s, view);
     });
     return Ok{};
   };

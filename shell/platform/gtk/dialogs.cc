@@ -1,6 +1,9 @@
 // Message and file dialogs on GTK, modal and parented to one of the program's windows. Nothing
 // here runs a loop of its own: each dialog answers from its "response" signal (or, closed
-// without one, from its destruction), on a later turn of the main loop. Main thread only.
+// without one, from its destruction), on a later turn of the main loop. A dialog or context
+// menu shown for a page is closed when that page goes (dismiss_page). Main thread only.
+
+#include <cstdio>
 
 #include "shell/platform/gtk/gtk_platform.h"
 #include "shell/platform/gtk/services.h"
@@ -91,17 +94,19 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void show_message(GtkWindow* parent, const MessageDialogDesc& desc, std::function<void(int)> done) {
+GtkWidget* show_message(GtkWindow* parent, const MessageDialogDesc& desc,
+                        std::function<void(int)> done) {
   int buttons = 1;
   GtkWidget* dialog = build_message(parent, desc, &buttons);
   auto* pending = new PendingAnswer<int>{std::move(done), buttons - 1};
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy<int>), pending);
   gtk_widget_show_all(dialog);
+  return dialog;
 }
 
-void show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
-                       std::function<void(FileDialogResult)> done) {
+GtkWidget* show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
+                             std::function<void(FileDialogResult)> done) {
   const GtkFileChooserAction action = desc.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : desc.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -159,6 +164,7 @@ void show_file_chooser(GtkWindow* parent, const FileDialogDesc& desc,
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy<FileDialogResult>), pending);
   gtk_widget_show_all(dialog);
+  return dialog;
 }
 
 GtkWindow* GtkPlatform::dialog_parent(WindowId window) const {
@@ -172,12 +178,56 @@ GtkWindow* GtkPlatform::dialog_parent(WindowId window) const {
 
 void GtkPlatform::show_message_dialog(const MessageDialogDesc& desc,
                                       std::function<void(int)> done) {
-  show_message(dialog_parent(desc.parent), desc, std::move(done));
+  track_for_page(desc.page, show_message(dialog_parent(desc.parent), desc, std::move(done)));
 }
 
 void GtkPlatform::show_file_dialog(const FileDialogDesc& desc,
                                    std::function<void(FileDialogResult)> done) {
-  show_file_chooser(dialog_parent(desc.parent), desc, std::move(done));
+  track_for_page(desc.page, show_file_chooser(dialog_parent(desc.parent), desc, std::move(done)));
+}
+
+namespace {
+
+struct PageWidget {
+  GtkPlatform* platform;
+  std::weak_ptr<int> alive;  // the platform's
+};
+
+}  // namespace
+
+void GtkPlatform::track_for_page(WebViewId page, GtkWidget* widget) {
+  if (page == 0) return;
+  page_widgets_.emplace(page, widget);
+  auto* tracked = new PageWidget{this, alive_};
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_page_widget_destroy), tracked);
+}
+
+void GtkPlatform::on_page_widget_destroy(GtkWidget* widget, gpointer data) {
+  auto* tracked = static_cast<PageWidget*>(data);
+  if (!tracked->alive.expired())
+    std::erase_if(tracked->platform->page_widgets_,
+                  [widget](const auto& entry) { return entry.second == widget; });
+  delete tracked;
+}
+
+void GtkPlatform::dismiss_page(WebViewId page) {
+  // Collected first: closing a dialog takes it out of the table.
+  std::vector<GtkWidget*> open;
+  const auto [first, last] = page_widgets_.equal_range(page);
+  for (auto it = first; it != last; ++it) open.push_back(it->second);
+  for (GtkWidget* widget : open) {
+    if (GTK_IS_MENU(widget)) {
+      // Answers, as closed with no item, once the menu has let go of the pointer.
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(widget));
+      continue;
+    }
+    if (e2e_mode()) {
+      const char* title = gtk_window_get_title(GTK_WINDOW(widget));
+      std::fprintf(stderr, "orvel-e2e: dialog closed with its page: %s\n",
+                   title != nullptr ? title : "");
+    }
+    gtk_widget_destroy(widget);  // answers from its destruction, as dismissed
+  }
 }
 
 }  // namespace orvel::platform::gtk

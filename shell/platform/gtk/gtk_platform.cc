@@ -10,6 +10,7 @@
 
 #include "shell/platform/gtk/main_thread.h"
 #include "shell/platform/gtk/scheme_request.h"
+#include "shell/platform/gtk/services.h"
 
 namespace orvel::platform {
 namespace gtk {
@@ -54,7 +55,8 @@ bool e2e_mode() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-GtkPlatform::GtkPlatform(GObjectPtr<WebKitWebContext> context) : context_(std::move(context)) {}
+GtkPlatform::GtkPlatform(GObjectPtr<WebKitWebContext> context)
+    : launcher_(make_launcher()), context_(std::move(context)) {}
 
 GtkPlatform::~GtkPlatform() {
   std::vector<WindowId> ids;

@@ -108,7 +108,7 @@ class GtkPlatform final : public Platform {
   // window_menus.cc
   void set_menu_bar(const MenuDesc& menu) override;
   void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
-  void popup_menu(WindowId window, const MenuDesc& menu,
+  void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
 
   // screens.cc
@@ -118,9 +118,7 @@ class GtkPlatform final : public Platform {
   std::pair<double, double> cursor_position() const override;
 
   // openers.cc
-  Status<> open_with_system(const std::string& target) override;
-  Status<> open_with_program(const std::string& target,
-                             const std::vector<std::string>& program) override;
+  std::shared_ptr<Launcher> launcher() override { return launcher_; }
   void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
 
   // clipboard.cc
@@ -136,8 +134,10 @@ class GtkPlatform final : public Platform {
   void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
+  void dismiss_page(WebViewId page) override;
 
  private:
+  std::shared_ptr<Launcher> launcher_;
   // gtk_platform.cc
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   // windows.cc
@@ -180,6 +180,9 @@ class GtkPlatform final : public Platform {
   WebKitWebView* focused_view(WindowRecord& record);
   // dialogs.cc: the given window, else the active one, else any; null without windows.
   GtkWindow* dialog_parent(WindowId window) const;
+  // dialogs.cc: a dialog or context menu shown for a page, until it is destroyed.
+  void track_for_page(WebViewId page, GtkWidget* widget);
+  static void on_page_widget_destroy(GtkWidget* widget, gpointer data);
 
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<SchemeHandler>> schemes_;
@@ -192,6 +195,7 @@ class GtkPlatform final : public Platform {
   bool quit_requested_ = false;
   int exit_code_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
+  std::multimap<WebViewId, GtkWidget*> page_widgets_;      // open dialogs and context menus
   PendingBatches batches_;  // batch scripts waiting for the end of this main-loop turn
   bool theme_watched_ = false;
 };

@@ -1,5 +1,5 @@
 // Opening URLs, files and folders with other programs, and showing an item in the file
-// manager. Main thread only.
+// manager. The openers may be called from any thread; showing an item is for the main thread.
 
 #include <cerrno>
 #include <memory>
@@ -20,9 +20,8 @@ struct RevealCall {
 // No file manager to ask: open the item's folder itself.
 void open_folder(std::unique_ptr<RevealCall> call) {
   gchar* folder = g_path_get_dirname(call->path.c_str());
-  auto started = spawn_detached({"xdg-open", folder});
+  spawn_detached_then({"xdg-open", folder}, std::move(call->done));
   g_free(folder);
-  call->done(std::move(started));
 }
 
 void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -67,17 +66,25 @@ void reveal(const std::string& path, std::function<void(Status<>)> done) {
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new RevealCall{path, std::move(done)});
 }
 
-Status<> GtkPlatform::open_with_system(const std::string& target) {
-  return spawn_detached({"xdg-open", target});
-}
+namespace {
 
-Status<> GtkPlatform::open_with_program(const std::string& target,
-                                        const std::vector<std::string>& program) {
-  if (program.empty()) return unexpected(os_error_text(ENOENT));
-  std::vector<std::string> argv = program;
-  argv.push_back(target);
-  return spawn_detached(argv);
-}
+class SpawnLauncher final : public Launcher {
+ public:
+  Status<> open_with_system(const std::string& target) override {
+    return spawn_detached({"xdg-open", target});
+  }
+  Status<> open_with_program(const std::string& target,
+                             const std::vector<std::string>& program) override {
+    if (program.empty()) return unexpected(os_error_text(ENOENT));
+    std::vector<std::string> argv = program;
+    argv.push_back(target);
+    return spawn_detached(argv);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Launcher> make_launcher() { return std::make_shared<SpawnLauncher>(); }
 
 void GtkPlatform::reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) {
   reveal(path, std::move(done));

@@ -1,56 +1,82 @@
 // Starting other programs, detached.
+//
+// posix_spawn starts the child without copying the calling process (the C library clones it
+// sharing memory and waits only until the new program is loaded), so a start costs the calling
+// thread about the time of one exec, however large this process has grown. The child gets a
+// session of its own, /dev/null for its standard streams, no other descriptor of ours and the
+// default signal dispositions; a thread of its own waits for it, so it never stays a zombie.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
+#include "shell/platform/gtk/main_thread.h"
 #include "shell/platform/gtk/services.h"
+
+extern char** environ;
 
 namespace orvel::platform::gtk {
 
 namespace {
 
-// The error number behind a failed g_spawn_async.
-int spawn_errno(const GError* error) {
-  if (error == nullptr || error->domain != G_SPAWN_ERROR) return EIO;
-  switch (error->code) {
-    case G_SPAWN_ERROR_ACCES:
-      return EACCES;
-    case G_SPAWN_ERROR_PERM:
-      return EPERM;
-    case G_SPAWN_ERROR_TOO_BIG:
-      return E2BIG;
-    case G_SPAWN_ERROR_NOEXEC:
-      return ENOEXEC;
-    case G_SPAWN_ERROR_NAMETOOLONG:
-      return ENAMETOOLONG;
-    case G_SPAWN_ERROR_NOENT:
-      return ENOENT;
-    case G_SPAWN_ERROR_NOMEM:
-      return ENOMEM;
-    case G_SPAWN_ERROR_NOTDIR:
-      return ENOTDIR;
-    case G_SPAWN_ERROR_LOOP:
-      return ELOOP;
-    case G_SPAWN_ERROR_TXTBUSY:
-      return ETXTBSY;
-    case G_SPAWN_ERROR_IO:
-      return EIO;
-    case G_SPAWN_ERROR_NFILE:
-      return ENFILE;
-    case G_SPAWN_ERROR_MFILE:
-      return EMFILE;
-    case G_SPAWN_ERROR_INVAL:
-      return EINVAL;
-    case G_SPAWN_ERROR_ISDIR:
-      return EISDIR;
-    case G_SPAWN_ERROR_LIBBAD:
-      return ELIBBAD;
-    case G_SPAWN_ERROR_FORK:
-      return EAGAIN;
-    default:
-      return EIO;
+// The attributes and file actions of one start, released with it.
+struct SpawnSetup {
+  posix_spawnattr_t attr{};
+  posix_spawn_file_actions_t actions{};
+  bool attr_made = false;
+  bool actions_made = false;
+
+  SpawnSetup() = default;
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (actions_made) posix_spawn_file_actions_destroy(&actions);
+    if (attr_made) posix_spawnattr_destroy(&attr);
+  }
+};
+
+// A session of its own, no blocked signals and every signal at its default; /dev/null for the
+// standard streams and every other descriptor closed. An error number, or 0.
+int prepare(SpawnSetup& s) {
+  int error = posix_spawnattr_init(&s.attr);
+  if (error != 0) return error;
+  s.attr_made = true;
+  if ((error = posix_spawn_file_actions_init(&s.actions)) != 0) return error;
+  s.actions_made = true;
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if ((error = posix_spawnattr_setflags(&s.attr, flags)) != 0) return error;
+  if ((error = posix_spawnattr_setsigmask(&s.attr, &none)) != 0) return error;
+  if ((error = posix_spawnattr_setsigdefault(&s.attr, &all)) != 0) return error;
+  auto& a = s.actions;
+  if ((error = posix_spawn_file_actions_addopen(&a, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) != 0)
+    return error;
+  if ((error = posix_spawn_file_actions_addopen(&a, STDOUT_FILENO, "/dev/null", O_WRONLY, 0)) != 0)
+    return error;
+  if ((error = posix_spawn_file_actions_adddup2(&a, STDOUT_FILENO, STDERR_FILENO)) != 0)
+    return error;
+  return posix_spawn_file_actions_addclosefrom_np(&a, STDERR_FILENO + 1);
+}
+
+// Waits for the child on a thread of its own, so that its exit status is collected whenever it
+// ends. Should no thread be had, the child is left to be collected when this process ends.
+void reap_later(pid_t pid) {
+  try {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
   }
 }
 
@@ -63,28 +89,32 @@ std::string os_error_text(int error_number) {
 
 Status<> spawn_detached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return unexpected(os_error_text(ENOENT));
-  if (argv[0].find('/') == std::string::npos) {
-    gchar* found = g_find_program_in_path(argv[0].c_str());
-    if (found == nullptr) return unexpected(os_error_text(ENOENT));
-    g_free(found);
-  }
-  std::vector<gchar*> args;
-  for (const auto& a : argv) args.push_back(const_cast<gchar*>(a.c_str()));
+  const auto holds_nul = [](const std::string& a) { return a.find('\0') != std::string::npos; };
+  if (std::any_of(argv.begin(), argv.end(), holds_nul)) return unexpected(os_error_text(EINVAL));
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child
-  // that exits at once, so nothing is left to wait for.
-  const auto flags =
-      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
-                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-  GError* error = nullptr;
-  if (!g_spawn_async(
-          nullptr, args.data(), nullptr, flags, [](gpointer) { setsid(); }, nullptr, nullptr,
-          &error)) {
-    const int number = spawn_errno(error);
-    g_error_free(error);
-    return unexpected(os_error_text(number));
-  }
+  SpawnSetup setup;
+  if (const int error = prepare(setup); error != 0) return unexpected(os_error_text(error));
+  pid_t pid = 0;
+  // posix_spawnp looks the program up on PATH unless its name holds a "/", and reports a
+  // program that cannot be run (missing, not executable) as its error number.
+  const int error =
+      ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
+  if (error != 0) return unexpected(os_error_text(error));
+  reap_later(pid);
   return Ok{};
+}
+
+void spawn_detached_then(std::vector<std::string> argv, std::function<void(Status<>)> done) {
+  auto start = [argv = std::move(argv), done = std::move(done)] {
+    post_main([done, started = spawn_detached(argv)] { done(started); });
+  };
+  try {
+    std::thread(start).detach();
+  } catch (const std::system_error&) {
+    start();  // no thread to be had: started here, answered later all the same
+  }
 }
 
 }  // namespace orvel::platform::gtk

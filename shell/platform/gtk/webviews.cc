@@ -65,8 +65,8 @@ Expected<WebViewId> GtkPlatform::create_webview(WindowId window, const WebViewDe
 void GtkPlatform::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   GtkPlatform* self = record->platform;
-  if (event == WEBKIT_LOAD_COMMITTED && self->callbacks_.on_document_started)
-    self->callbacks_.on_document_started(record->id);
+  if (event == WEBKIT_LOAD_COMMITTED && self->callbacks_.on_document_ended)
+    self->callbacks_.on_document_ended(record->id);
 }
 
 namespace {
@@ -140,11 +140,11 @@ void GtkPlatform::on_first_allocate(GtkWidget* widget, GdkRectangle*, gpointer) 
       g_object_ref(widget), g_object_unref);
 }
 
-// The page is loaded again from the address the view was created with (wherever it had
-// navigated to), at most twice within a minute; the third ending within a minute leaves the
-// view hidden behind a short message instead. Calls of the dead page that are still running
-// finish as usual; their answers reach no page: a scheme request of the ended process is
-// already cancelled, and a script reply finds no callback in the new document.
+// The document is reported as ended. The page is loaded again from the address the view was
+// created with (wherever it had navigated to), at most twice within a minute; the third ending
+// within a minute leaves the view hidden behind a short message instead. Calls of the dead page
+// that are still running finish as usual; their answers reach no page: a scheme request of the
+// ended process is already cancelled, and a script reply finds no callback in the new document.
 void GtkPlatform::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
@@ -153,6 +153,8 @@ void GtkPlatform::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminati
                                                                          : "was ended";
   const auto id = static_cast<unsigned long long>(record->id);
   if (record->restarts.given_up()) return;  // the message is showing already
+  // The page has gone with its process: what it left open (dialogs, menus) goes too.
+  if (const auto& ended = record->platform->callbacks_.on_document_ended) ended(record->id);
   if (record->restarts.on_ended(WebProcessRestarts::Clock::now()) ==
       WebProcessRestarts::Action::Reload) {
     std::fprintf(stderr, "orvel: the web process of web view %llu %s; loading its page again\n", id,

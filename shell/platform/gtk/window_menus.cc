@@ -69,7 +69,7 @@ EventPtr popup_trigger(GtkWindow* window) {
 
 }  // namespace
 
-void GtkPlatform::popup_menu(WindowId window, const MenuDesc& menu,
+void GtkPlatform::popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                              std::optional<std::pair<double, double>> at,
                              std::function<void()> done) {
   auto it = windows_.find(window);
@@ -87,6 +87,7 @@ void GtkPlatform::popup_menu(WindowId window, const MenuDesc& menu,
   gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(record.window), nullptr);
   auto* data = new PopupData{std::move(done), popup};
   g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), data);
+  track_for_page(page, popup);  // closed when the page goes
   gtk_widget_show_all(popup);
   const EventPtr trigger = popup_trigger(record.window);
   if (at) {

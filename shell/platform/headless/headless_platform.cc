@@ -1,10 +1,26 @@
 #include "shell/platform/headless/headless_platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "shell/support/base/ascii.h"
 
 namespace orvel::platform {
+namespace {
+
+// A program's arguments are C strings: one holding a NUL byte cannot be passed whole, and the
+// starts refuse it as the GTK platform does.
+bool holds_nul(const std::string& target, const std::vector<std::string>& program) {
+  const auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  return nul(target) || std::any_of(program.begin(), program.end(), nul);
+}
+
+std::string invalid_argument_text() {
+  return std::system_category().message(EINVAL) + " (os error " + std::to_string(EINVAL) + ")";
+}
+
+}  // namespace
 
 // ---- HeadlessSchemeRequest ------------------------------------------------------------------
 
@@ -186,6 +202,8 @@ void HeadlessPlatform::destroy_window(WindowId window) {
   if (it == windows_.end() || !it->second.alive) return;
   it->second.alive = false;
   for (WebViewId view : it->second.webviews) webviews_[view].alive = false;
+  // Its dialogs go with it, answering as dismissed.
+  dismiss_where([window](WindowId parent, WebViewId) { return parent == window; });
   if (callbacks_.on_window_destroyed) callbacks_.on_window_destroyed(window);
 }
 
@@ -266,32 +284,54 @@ void HeadlessPlatform::toggle_maximize(WindowId window) {
   it->second.maximized = !it->second.maximized;
 }
 
-Status<> HeadlessPlatform::open_with_system(const std::string& target) {
-  if (open_error_) return unexpected(*open_error_);
-  opened_.push_back(target);
-  return Ok{};
-}
-
 void HeadlessPlatform::set_clipboard_text(const std::string& text) {
   clear_clipboard();
   clipboard_ = text;
 }
 
-Status<> HeadlessPlatform::open_with_program(const std::string& target,
+Status<> HeadlessLauncher::open_with_system(const std::string& target) {
+  std::lock_guard guard(mu_);
+  if (error_) return unexpected(*error_);
+  if (holds_nul(target, {})) return unexpected(invalid_argument_text());
+  opened_.push_back(target);
+  return Ok{};
+}
+
+Status<> HeadlessLauncher::open_with_program(const std::string& target,
                                              const std::vector<std::string>& program) {
-  if (open_error_) return unexpected(*open_error_);
+  std::lock_guard guard(mu_);
+  if (error_) return unexpected(*error_);
+  if (holds_nul(target, program)) return unexpected(invalid_argument_text());
   opened_with_.emplace_back(target, program);
   return Ok{};
+}
+
+void HeadlessLauncher::fail_with(std::optional<std::string> error) {
+  std::lock_guard guard(mu_);
+  error_ = std::move(error);
+}
+
+std::optional<std::string> HeadlessLauncher::error() const {
+  std::lock_guard guard(mu_);
+  return error_;
+}
+
+std::vector<std::string> HeadlessLauncher::opened() const {
+  std::lock_guard guard(mu_);
+  return opened_;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> HeadlessLauncher::opened_with()
+    const {
+  std::lock_guard guard(mu_);
+  return opened_with_;
 }
 
 void HeadlessPlatform::reveal_in_folder(const std::string& path,
                                         std::function<void(Status<>)> done) {
   Status<> outcome = Ok{};
-  if (open_error_) {
-    outcome = unexpected(*open_error_);
-  } else {
-    revealed_.push_back(path);
-  }
+  if (auto error = launcher_->error()) outcome = unexpected(std::move(*error));
+  if (outcome) revealed_.push_back(path);
   post_to_main([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
 }
 
@@ -332,18 +372,46 @@ void HeadlessPlatform::clear_clipboard() {
 void HeadlessPlatform::show_message_dialog(const MessageDialogDesc& desc,
                                            std::function<void(int)> done) {
   message_dialogs_.push_back(desc);
-  pending_messages_.push_back(std::move(done));
+  pending_messages_.push_back({desc, std::move(done)});
 }
 
 void HeadlessPlatform::show_file_dialog(const FileDialogDesc& desc,
                                         std::function<void(FileDialogResult)> done) {
   file_dialogs_.push_back(desc);
-  pending_files_.push_back(std::move(done));
+  pending_files_.push_back({desc, std::move(done)});
+}
+
+void HeadlessPlatform::dismiss_page(WebViewId page) {
+  dismiss_where([page](WindowId, WebViewId of) { return of == page; });
+}
+
+void HeadlessPlatform::dismiss_where(
+    const std::function<bool(WindowId parent, WebViewId page)>& gone) {
+  // Taken out first: an answer may show the next dialog.
+  std::vector<std::function<void()>> answers;
+  std::erase_if(pending_messages_, [&](PendingMessage& m) {
+    if (!gone(m.desc.parent, m.desc.page)) return false;
+    const int last = m.desc.buttons.empty() ? 0 : static_cast<int>(m.desc.buttons.size()) - 1;
+    answers.push_back([done = std::move(m.done), last] { done(last); });
+    return true;
+  });
+  std::erase_if(pending_files_, [&](PendingFile& f) {
+    if (!gone(f.desc.parent, f.desc.page)) return false;
+    answers.push_back([done = std::move(f.done)] { done(std::nullopt); });
+    return true;
+  });
+  std::erase_if(popups_, [&](Popup& p) {
+    if (!gone(p.window, p.page)) return false;
+    answers.push_back(std::move(p.done));
+    return true;
+  });
+  for (auto& answer : answers)
+    if (answer) answer();
 }
 
 bool HeadlessPlatform::answer_message_dialog(int button) {
   if (pending_messages_.empty()) return false;
-  auto done = std::move(pending_messages_.front());
+  auto done = std::move(pending_messages_.front().done);
   pending_messages_.pop_front();
   done(button);
   return true;
@@ -351,7 +419,7 @@ bool HeadlessPlatform::answer_message_dialog(int button) {
 
 bool HeadlessPlatform::answer_file_dialog(FileDialogResult result) {
   if (pending_files_.empty()) return false;
-  auto done = std::move(pending_files_.front());
+  auto done = std::move(pending_files_.front().done);
   pending_files_.pop_front();
   done(std::move(result));
   return true;
@@ -471,10 +539,10 @@ const std::optional<MenuDesc>& HeadlessPlatform::menu_bar_of(WindowId window) co
   return menu_;
 }
 
-void HeadlessPlatform::popup_menu(WindowId window, const MenuDesc& menu,
+void HeadlessPlatform::popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                                   std::optional<std::pair<double, double>> at,
                                   std::function<void()> done) {
-  popups_.push_back({window, menu, at, std::move(done)});
+  popups_.push_back({window, page, menu, at, std::move(done)});
 }
 
 bool HeadlessPlatform::close_popup(const std::optional<std::string>& id) {
@@ -572,7 +640,12 @@ void HeadlessPlatform::navigate(WebViewId webview, const std::string& url) {
   if (!record.history.empty()) record.history.resize(record.index + 1);
   record.history.push_back(url);
   record.index = record.history.size() - 1;
-  if (callbacks_.on_document_started) callbacks_.on_document_started(webview);
+  if (callbacks_.on_document_ended) callbacks_.on_document_ended(webview);
+}
+
+void HeadlessPlatform::end_web_process(WebViewId webview) {
+  if (!webview_exists(webview)) return;
+  if (callbacks_.on_document_ended) callbacks_.on_document_ended(webview);
 }
 
 void HeadlessPlatform::report_window_event(WindowId window, const WindowEvent& event) {

@@ -78,6 +78,27 @@ class HeadlessSchemeRequest final : public SchemeRequest,
   std::vector<std::uint8_t> response_body_;
 };
 
+// Records what it is asked to start instead of starting it. Any thread.
+class HeadlessLauncher final : public Launcher {
+ public:
+  Status<> open_with_system(const std::string& target) override;
+  Status<> open_with_program(const std::string& target,
+                             const std::vector<std::string>& program) override;
+
+  // Makes every start fail with this text (nullopt: succeed again).
+  void fail_with(std::optional<std::string> error);
+  // The error starts fail with now, if any.
+  std::optional<std::string> error() const;
+  std::vector<std::string> opened() const;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with() const;
+
+ private:
+  mutable std::mutex mu_;  // guards everything below
+  std::vector<std::string> opened_;
+  std::optional<std::string> error_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;
+};
+
 class HeadlessPlatform final : public Platform {
  public:
   struct WindowRecord {
@@ -92,6 +113,7 @@ class HeadlessPlatform final : public Platform {
   // A context menu shown and not yet closed.
   struct Popup {
     WindowId window = 0;
+    WebViewId page = 0;
     MenuDesc menu;
     std::optional<std::pair<double, double>> at;
     std::function<void()> done;
@@ -122,7 +144,7 @@ class HeadlessPlatform final : public Platform {
   void destroy_window(WindowId window) override;
   void set_menu_bar(const MenuDesc& menu) override;
   void set_window_menu_bar(WindowId window, std::optional<MenuDesc> menu) override;
-  void popup_menu(WindowId window, const MenuDesc& menu,
+  void popup_menu(WindowId window, WebViewId page, const MenuDesc& menu,
                   std::optional<std::pair<double, double>> at, std::function<void()> done) override;
   void evaluate_script(WebViewId webview, const std::string& script) override;
   void go_back(WebViewId webview) override;
@@ -134,9 +156,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<MonitorInfo> monitors() const override { return monitors_; }
   std::pair<double, double> cursor_position() const override { return cursor_; }
   void toggle_maximize(WindowId window) override;
-  Status<> open_with_system(const std::string& target) override;
-  Status<> open_with_program(const std::string& target,
-                             const std::vector<std::string>& program) override;
+  std::shared_ptr<Launcher> launcher() override { return launcher_; }
   // Answers later, from the main queue (run_pending).
   void reveal_in_folder(const std::string& path, std::function<void(Status<>)> done) override;
   void set_clipboard_text(const std::string& text) override;
@@ -150,6 +170,8 @@ class HeadlessPlatform final : public Platform {
   void show_message_dialog(const MessageDialogDesc& desc, std::function<void(int)> done) override;
   void show_file_dialog(const FileDialogDesc& desc,
                         std::function<void(FileDialogResult)> done) override;
+  // Answers at once, in the order the dialogs and menus were shown.
+  void dismiss_page(WebViewId page) override;
   void run() override;
   void quit(int code) override;
   int exit_code() const override { return exit_code_; }
@@ -176,9 +198,12 @@ class HeadlessPlatform final : public Platform {
   // Closes the oldest open context menu, first activating its item `id` when given; false when
   // no menu is open (or it has no such enabled item).
   bool close_popup(const std::optional<std::string>& id = std::nullopt);
-  // A navigation of the web view (a new history entry, forward entries dropped); the new
-  // document is reported as started.
+  // A navigation of the web view (a new history entry, forward entries dropped); the old
+  // document is reported as ended.
   void navigate(WebViewId webview, const std::string& url);
+  // The web view's web process ends: its document is reported as ended (it stays on the same
+  // address, with no page, until it is navigated again).
+  void end_web_process(WebViewId webview);
   // A change of a live window, reported as the windowing system would (resize, move, focus...).
   void report_window_event(WindowId window, const WindowEvent& event);
   // Runs the queued work, including work queued meanwhile; returns how much ran.
@@ -186,12 +211,13 @@ class HeadlessPlatform final : public Platform {
   // The screen as the platform reports it: one 1920 x 1080 monitor at scale 1 by default.
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor_position(double x, double y) { cursor_ = {x, y}; }
-  // Answers the oldest open dialog of that kind; false when none is open.
+  // Answers the oldest open dialog of that kind; false when none is open. A window's dialogs are
+  // dismissed when it is destroyed.
   bool answer_message_dialog(int button);
   bool answer_file_dialog(FileDialogResult result);
   // Makes open_with_system, open_with_program and reveal_in_folder fail with this text
   // (nullopt: succeed again).
-  void fail_open_with(std::optional<std::string> error) { open_error_ = std::move(error); }
+  void fail_open_with(std::optional<std::string> error) { launcher_->fail_with(std::move(error)); }
   // The clipboard then offers an image that cannot be decoded (until it is next written).
   void offer_undecodable_image() {
     clear_clipboard();
@@ -207,10 +233,11 @@ class HeadlessPlatform final : public Platform {
   // The bar the window shows: its own, else the application's.
   const std::optional<MenuDesc>& menu_bar_of(WindowId window) const;
   const std::vector<Popup>& popups() const { return popups_; }
-  const std::vector<std::string>& opened() const { return opened_; }
+  // Targets opened with the system's opener (copies: starts may come from any thread).
+  std::vector<std::string> opened() const { return launcher_->opened(); }
   // Targets and the program each was opened with.
-  const std::vector<std::pair<std::string, std::vector<std::string>>>& opened_with() const {
-    return opened_with_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with() const {
+    return launcher_->opened_with();
   }
   const std::vector<std::string>& revealed() const { return revealed_; }
   const std::optional<std::string>& clipboard_html() const { return clipboard_html_; }
@@ -243,17 +270,26 @@ class HeadlessPlatform final : public Platform {
   std::optional<MenuDesc> menu_;
   std::vector<Popup> popups_;
   std::optional<std::string> clipboard_;
-  std::vector<std::string> opened_;
-  std::optional<std::string> open_error_;
-  std::vector<std::pair<std::string, std::vector<std::string>>> opened_with_;
+  std::shared_ptr<HeadlessLauncher> launcher_ = std::make_shared<HeadlessLauncher>();
   std::vector<std::string> revealed_;
   std::optional<std::string> clipboard_html_;
   std::optional<RgbaImage> clipboard_image_;
   bool undecodable_image_ = false;
   std::vector<MessageDialogDesc> message_dialogs_;
   std::vector<FileDialogDesc> file_dialogs_;
-  std::deque<std::function<void(int)>> pending_messages_;
-  std::deque<std::function<void(FileDialogResult)>> pending_files_;
+  struct PendingMessage {
+    MessageDialogDesc desc;
+    std::function<void(int)> done;
+  };
+  struct PendingFile {
+    FileDialogDesc desc;
+    std::function<void(FileDialogResult)> done;
+  };
+  // Answers as dismissed the open dialogs, then the open menus, that `gone` picks (by the window
+  // they are attached to and the page they were shown for).
+  void dismiss_where(const std::function<bool(WindowId parent, WebViewId page)>& gone);
+  std::deque<PendingMessage> pending_messages_;
+  std::deque<PendingFile> pending_files_;
   bool about_shown_ = false;
   std::vector<MonitorInfo> monitors_ = {
       MonitorInfo{"headless", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0, true}};

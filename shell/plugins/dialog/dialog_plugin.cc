@@ -1,6 +1,9 @@
 // The dialog plugin: message, question and file dialogs, attached to the calling window. A
 // command reads its arguments on a task thread and shows the dialog from the main thread; the
-// dialog answers through a callback, so nothing waits for the user.
+// dialog answers through a callback, so nothing waits for the user. A dialog belongs to the
+// page that asked for it: when that page has gone (a reload, a navigation, its web process
+// ended) the dialog closes, or is never shown, and the call is answered as a dismissed dialog
+// is (false for a question, null for a file dialog).
 
 #include "shell/core/shell.h"
 #include "shell/plugins/dialog/file_options.h"
@@ -51,9 +54,12 @@ CommandResult message_dialog(CommandContext& c, LabelKeys keys,
   desc.message = std::move(*message);
   desc.kind = dialog::dialog_kind(*kind);
   desc.buttons = buttons.labels;
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view.id,
+  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view,
                          desc = std::move(desc), buttons = std::move(buttons)]() mutable {
-    desc.parent = window_of(*shell, view);
+    if (!shell->page_current(view))
+      return reply.resolve_value(Json(dialog::dismissed_answer(buttons)));
+    desc.parent = window_of(*shell, view.id);
+    desc.page = view.id;
     shell->platform().show_message_dialog(desc, [reply, buttons](int chosen) {
       reply.resolve_value(Json(dialog::chosen_answer(buttons, chosen)));
     });
@@ -86,10 +92,12 @@ CommandResult file_dialog(CommandContext& c, bool save) {
   if (!options_json) return fail(std::move(options_json).error());
   auto options = dialog::read_file_dialog_options(*options_json, save);
   if (!options) return fail(c.args().wrap("options", options.error()));
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view.id,
+  c.shell->post_to_main([shell = c.shell, reply = c.reply, view = c.call.view,
                          options = std::move(*options)]() {
+    if (!shell->page_current(view)) return reply.resolve_value(Json(nullptr));
     auto chooser = options.chooser;
-    chooser.parent = window_of(*shell, view);
+    chooser.parent = window_of(*shell, view.id);
+    chooser.page = view.id;
     shell->platform().show_file_dialog(chooser, [reply,
                                                  options](platform::FileDialogResult chosen) {
       if (!chosen) return reply.resolve_value(Json(nullptr));

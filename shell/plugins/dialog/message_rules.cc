@@ -27,6 +27,10 @@ bool chosen_answer(const Buttons& buttons, int chosen) {
   return buttons.labels[static_cast<std::size_t>(chosen)] == buttons.labels.front();
 }
 
+bool dismissed_answer(const Buttons& buttons) {
+  return chosen_answer(buttons, static_cast<int>(buttons.labels.size()) - 1);
+}
+
 platform::DialogKind dialog_kind(const std::optional<std::string>& kind) {
   if (!kind) return platform::DialogKind::Info;
   if (ascii_iequals(*kind, "warning")) return platform::DialogKind::Warning;

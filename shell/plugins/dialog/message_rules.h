@@ -32,6 +32,8 @@ Buttons confirm_buttons(const std::optional<std::string>& ok_label,
 // Yes) is true and the others false; a custom button is true when its label equals the first
 // button's.
 bool chosen_answer(const Buttons& buttons, int chosen);
+// The answer of a dialog dismissed without a button (Escape, its page gone): the last button's.
+bool dismissed_answer(const Buttons& buttons);
 
 // "info", "warning", "error" in any case; anything else (or nothing) is info.
 platform::DialogKind dialog_kind(const std::optional<std::string>& kind);

@@ -14,8 +14,9 @@ Expected<std::string> read_scope_entry(const nlohmann::json& entry) {
 }
 
 const ScopeKind<std::string>& fs_scope_kind() {
-  static const ScopeKind<std::string> kind(&read_scope_entry);
-  return kind;
+  // Never destroyed: a task may still check a scope while the process ends.
+  static const auto* kind = new ScopeKind<std::string>(&read_scope_entry);
+  return *kind;
 }
 
 std::optional<std::string> expand_variable(std::string_view text, const FolderOfVariable& folder) {

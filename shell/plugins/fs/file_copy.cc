@@ -6,46 +6,62 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "shell/plugins/fs/os_error.h"
+#include "shell/plugins/fs/replace_file.h"
 #include "shell/plugins/fs/unique_fd.h"
 
 namespace orvel::fs {
 namespace {
 
-// The contents, by copy_file_range where the kernel can, else through a buffer. 0 or errno.
-int copy_contents(int from, int to) {
+// The source's bytes [begin, end) to the same offsets of the destination, by copy_file_range
+// where the kernel can, else through a buffer. 0 or the errno; ENODATA when the source ends
+// early (it shrank while being copied).
+int copy_range(int from, int to, std::uint64_t begin, std::uint64_t end) {
+  auto in = static_cast<loff_t>(begin);
+  const auto stop = static_cast<loff_t>(end);
   bool ranged = true;
-  std::vector<char> buffer;
-  for (;;) {
+  std::vector<std::uint8_t> buffer;
+  while (in < stop) {
+    const auto want = static_cast<std::size_t>(std::min<loff_t>(stop - in, 1 << 30));
     if (ranged) {
-      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+      loff_t out = in;
+      const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
       if (n > 0) continue;
-      if (n == 0) return 0;
+      if (n == 0) return ENODATA;
       if (errno == EINTR) continue;
       if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
         return errno;
       }
-      ranged = false;  // the offsets of both files are where the last good call left them
+      ranged = false;
       buffer.resize(1 << 20);
     }
-    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    const ssize_t n = ::pread(from, buffer.data(), std::min(want, buffer.size()), in);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return 0;
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(n)) {
-      const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n) - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += static_cast<std::size_t>(w);
-    }
+    if (n == 0) return ENODATA;
+    const std::span<const std::uint8_t> got(buffer.data(), static_cast<std::size_t>(n));
+    if (int err = write_all_at(to, got, static_cast<std::uint64_t>(in))) return err;
+    in += n;
   }
+  return 0;
+}
+
+// The destination's contents become the source's, all or nothing: a clone where the file
+// system shares blocks (one call swaps them in), else a copy (replace_contents). 0 or errno.
+int copy_contents(int from, int to, std::uint64_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) {
+    return ::ftruncate(to, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+  return replace_contents(to, size, [from](int fd, std::uint64_t begin, std::uint64_t end) {
+    return copy_range(from, fd, begin, end);
+  });
 }
 
 // Best effort, like the permissions: a file system without extended attributes takes none.
@@ -112,19 +128,23 @@ Status<> copy_regular_file(const std::string& from, const std::string& to) {
   if (::fstat(src.get(), &st) != 0) return unexpected(os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return unexpected(std::string(kNotRegularFileText));
   const mode_t mode = st.st_mode & 07777;
-  UniqueFd dst = open_file(to, O_WRONLY | O_CREAT | O_NOFOLLOW, mode);
-  if (!dst) return unexpected(os_error_text(errno));
+  WriteTarget dst = open_write_target(to, Creation::IfMissing, O_NOFOLLOW, mode);
+  if (!dst.fd) return unexpected(os_error_text(dst.error));
   struct stat dst_st;
-  if (::fstat(dst.get(), &dst_st) != 0) return unexpected(os_error_text(errno));
-  // Truncating the destination first would empty a source copied onto itself.
+  if (::fstat(dst.fd.get(), &dst_st) != 0) return unexpected(os_error_text(errno));
+  // Replacing the destination's contents would empty a source copied onto itself.
   if (dst_st.st_dev == st.st_dev && dst_st.st_ino == st.st_ino) return Ok{};
-  if (::ftruncate(dst.get(), 0) != 0) return unexpected(os_error_text(errno));
-  if (::ioctl(dst.get(), FICLONE, src.get()) != 0) {
-    if (int err = copy_contents(src.get(), dst.get())) return unexpected(os_error_text(err));
-  }
-  if (::fchmod(dst.get(), mode) != 0) return unexpected(os_error_text(errno));
-  copy_xattrs(src.get(), dst.get());
-  return Ok{};
+  // Its contents cannot be replaced (what truncating it would say).
+  if (!S_ISREG(dst_st.st_mode)) return unexpected(os_error_text(EINVAL));
+  // The permissions first: a destination that refuses them keeps its bytes.
+  if (::fchmod(dst.fd.get(), mode) != 0) return unexpected(os_error_text(errno));
+  int err = copy_contents(src.get(), dst.fd.get(), static_cast<std::uint64_t>(st.st_size));
+  if (err == 0) copy_xattrs(src.get(), dst.fd.get());
+  if (err == 0) err = close_reporting(dst.fd);
+  if (err == 0) return Ok{};
+  if (dst.fd) (void)::fchmod(dst.fd.get(), dst_st.st_mode & 07777);
+  remove_created(dst, to);
+  return unexpected(os_error_text(err));
 }
 
 int remove_tree(const std::string& path) {

@@ -12,8 +12,11 @@ inline constexpr std::string_view kNotRegularFileText =
     "the source path is neither a regular file nor a symlink to a regular file";
 
 // Opens both without following a link in the last component (the callers pass the checked,
-// canonical forms). An existing destination is replaced; a destination that is the source
-// itself is left as it is. The error is the {error} part of the command's text.
+// canonical forms). An existing destination is replaced in place, all or nothing
+// (shell/plugins/fs/replace_file.h): its permissions are set first, and when the copy fails its
+// bytes and mode stay as they were, or a destination this call created is removed. A
+// destination that is the source itself is left as it is. The error is the {error} part of the
+// command's text.
 Status<> copy_regular_file(const std::string& from, const std::string& to);
 
 // Removes a folder and everything below it without following links; 0 or the first errno.

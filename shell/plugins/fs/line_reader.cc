@@ -1,8 +1,13 @@
+#include "shell/plugins/fs/line_reader.h"
+
 #include <algorithm>
 
-#include "shell/plugins/fs/file_handles.h"
-
 namespace orvel::fs {
+
+std::string line_too_long_text(std::size_t max_line) {
+  return "the line is longer than " + std::to_string(max_line) +
+         " bytes, the most one line may hold";
+}
 
 long LineReader::fill() {
   ssize_t n;
@@ -15,21 +20,31 @@ long LineReader::fill() {
   return n;
 }
 
-std::vector<std::uint8_t> LineReader::next(bool& at_end) {
+Expected<std::vector<std::uint8_t>> LineReader::next(bool& at_end) {
+  using Line = std::vector<std::uint8_t>;
   std::lock_guard guard(lock_);
   at_end = false;
-  std::vector<std::uint8_t> line;
+  Line line;
   for (;;) {
     if (pos_ == len_) {
       const long n = fill();
-      if (n < 0) return {0};  // an empty line, not finished; the reader stays open
+      if (n < 0) return Line{0};  // an empty line, not finished; the reader stays open
       if (n == 0) break;
     }
     const auto* begin = buf_.data() + pos_;
     const auto* end = buf_.data() + len_;
     const auto* nl = std::find(begin, end, std::uint8_t{10});
+    const auto taken = static_cast<std::size_t>(nl - begin);
+    if (line.size() + taken > max_line_) {
+      at_end = true;
+      return unexpected(line_too_long_text(max_line_));
+    }
+    // Grows as a vector does, but never past the limit and the reply's flag byte.
+    if (const std::size_t needed = line.size() + taken + 1; needed > line.capacity()) {
+      line.reserve(std::min(max_line_ + 1, std::max(needed, 2 * line.capacity())));
+    }
     line.insert(line.end(), begin, nl);
-    pos_ += static_cast<std::size_t>(nl - begin);
+    pos_ += taken;
     if (nl != end) {
       ++pos_;  // past the line feed
       if (!line.empty() && line.back() == 13) line.pop_back();
@@ -39,7 +54,7 @@ std::vector<std::uint8_t> LineReader::next(bool& at_end) {
   }
   if (line.empty()) {
     at_end = true;
-    return {1};
+    return Line{1};
   }
   line.push_back(0);  // a last line without a line feed
   return line;

@@ -7,7 +7,11 @@
 
 namespace orvel::fs {
 
+// Not an errno: a write that the system accepted without taking a byte.
+inline constexpr int kWroteNothing = -1;
+
 inline std::string os_error_text(int err) {
+  if (err == kWroteNothing) return "failed to write whole buffer";
   char buf[256];
   const char* text = ::strerror_r(err, buf, sizeof buf);  // the GNU form returns the text
   return std::string(text) + " (os error " + std::to_string(err) + ")";

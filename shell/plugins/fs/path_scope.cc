@@ -64,6 +64,35 @@ GlobOptions match_options(bool leading_dot) {
   return o;
 }
 
+// The length of the longest leading part of the path that exists (following links); npos when
+// none does (a relative path whose first component is missing; "/" always exists).
+std::size_t existing_length(const Components& c) {
+  for (std::size_t n = c.parts.size() + 1; n-- > 0;) {
+    const std::string prefix = join(c.absolute, c.parts, 0, n);
+    if (prefix.empty()) break;
+    if (exists(prefix)) return n;
+  }
+  return std::string::npos;
+}
+
+// The first n components made canonical, then the rest with "." dropped and each ".." taking
+// away the component before it. The canonical part holds no link and the rest does not exist,
+// so this is the place the system reaches through the path (where it reaches one at all).
+// Nothing when the existing part cannot be made canonical.
+std::optional<std::string> canonical_form(const Components& c, std::size_t n) {
+  auto real = real_path(join(c.absolute, c.parts, 0, n));
+  if (!real) return std::nullopt;
+  Components out = split(*real);
+  for (std::size_t k = n; k < c.parts.size(); ++k) {
+    if (c.parts[k] == "..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+    } else if (c.parts[k] != ".") {
+      out.parts.push_back(c.parts[k]);
+    }
+  }
+  return join(out.absolute, out.parts, 0, out.parts.size());
+}
+
 }  // namespace
 
 std::string rebuild_path(std::string_view path) {
@@ -72,19 +101,10 @@ std::string rebuild_path(std::string_view path) {
 }
 
 std::optional<std::string> canonical_leading_form(std::string_view path) {
-  Components c = split(path);
-  for (std::size_t n = c.parts.size() + 1; n-- > 0;) {
-    std::string prefix = join(c.absolute, c.parts, 0, n);
-    if (prefix.empty()) return std::nullopt;
-    if (!exists(prefix)) continue;
-    auto real = real_path(prefix);
-    if (!real) return std::nullopt;
-    std::string rest = join(false, c.parts, n, c.parts.size());
-    if (rest.empty()) return real;
-    if (real->back() != '/') *real += '/';
-    return *real + rest;
-  }
-  return std::nullopt;
+  const Components c = split(path);
+  const std::size_t n = existing_length(c);
+  if (n == std::string::npos) return std::nullopt;
+  return canonical_form(c, n);
 }
 
 std::optional<std::string> matched_form(const std::string& path) {
@@ -103,12 +123,14 @@ std::optional<std::string> matched_form(const std::string& path) {
     }
     p = std::move(target);
   }
-  if (exists(p)) {
-    auto real = real_path(p);
-    if (!real) return std::nullopt;
-    p = std::move(*real);
-  }
-  return rebuild_path(p);
+  // What exists is matched in canonical form; what does not (a file about to be created, the
+  // target of a dangling link) by the canonical form of its existing part with the rest
+  // appended, so that neither a linked folder nor ".." in a link's target leads out of a
+  // scope unseen.
+  const Components c = split(p);
+  const std::size_t n = existing_length(c);
+  if (n == std::string::npos) return rebuild_path(p);  // relative, and nothing of it exists
+  return canonical_form(c, n);
 }
 
 Status<> PathScope::add(Set& set, std::string_view pattern) {
@@ -183,8 +205,9 @@ void allow_picked_path(PathScope& scope, const std::string& path, PickedPath kin
 }
 
 PathScope& app_path_scope() {
-  static PathScope scope(/*require_literal_leading_dot=*/true);
-  return scope;
+  // Never destroyed: file commands still running while the process ends check paths with it.
+  static PathScope* const scope = new PathScope(/*require_literal_leading_dot=*/true);
+  return *scope;
 }
 
 }  // namespace orvel::fs

@@ -64,17 +64,20 @@ class PathScope {
 };
 
 // The form in which a path is matched against scopes: a symbolic link stands for its target (one
-// level, a relative target taken from the link's folder), an existing path is made canonical, and
-// the text is rebuilt from its components ("//" and "." vanish). Nothing when the link cannot be
-// read or the existing path cannot be made canonical: such a path is neither allowed nor
-// forbidden. Touches the disk (lstat, readlink, realpath).
+// level, a relative target taken from the link's folder); then the longest existing leading
+// part is made canonical and the rest appended with ".." resolved, so a path names the place
+// the system would reach, also when it does not exist yet (a file to create, a dangling link's
+// target, a name below a linked folder). A relative path of which nothing exists is matched as
+// given, rebuilt from its components ("//" and "." vanish). Nothing when the link cannot be read
+// or the existing part cannot be made canonical: such a path is neither allowed nor forbidden.
+// Touches the disk (lstat, readlink, stat, realpath), but never waits on a file's other end.
 std::optional<std::string> matched_form(const std::string& path);
 
 // The path split at "/" and joined again: a leading "/" kept, empty and "." components dropped.
 std::string rebuild_path(std::string_view path);
 
-// The text of the longest existing leading part made canonical, with the rest appended; nothing
-// when no leading part exists or it cannot be made canonical.
+// The text of the longest existing leading part made canonical, with the rest appended and its
+// ".." resolved; nothing when no leading part exists or it cannot be made canonical.
 std::optional<std::string> canonical_leading_form(std::string_view path);
 
 // What a picked (or dropped) path opens to the page.

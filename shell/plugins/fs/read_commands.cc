@@ -6,11 +6,11 @@
 
 #include "shell/core/handle_table.h"
 #include "shell/core/shell.h"
+#include "shell/plugins/fs/bounded_read.h"
 #include "shell/plugins/fs/file_handles.h"
 #include "shell/plugins/fs/fs_commands.h"
 #include "shell/plugins/fs/options.h"
 #include "shell/plugins/fs/os_error.h"
-#include "shell/plugins/fs/read_body.h"
 #include "shell/support/base/utf8.h"
 
 namespace orvel::fs {
@@ -25,28 +25,27 @@ Expected<ResolvedPath> path_argument(const CommandContext& c, const FsState& sta
   return resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
 }
 
-// Task thread. The whole file in one buffer, sized from the file's length, read in place.
+// Task thread. The whole file in one buffer, sized from the file's length, read in place; no
+// more than the file held when opened plus a growing log's margin, or the limit for a file
+// without a size (bounded_read.h).
 CommandResult read_whole_file(CommandContext& c, const FsState& state) {
   auto r = path_argument(c, state);
   if (!r) return fail(std::move(r).error());
   UniqueFd fd = open_file(r->checked, O_RDONLY | O_NOFOLLOW);
   if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
-  struct stat st;
-  std::size_t expected = 0;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    expected = static_cast<std::size_t>(st.st_size);
+  auto content = read_to_end(fd.get(), read_limit_of(fd.get()));
+  if (!content) {
+    return fail("failed to read file as text at path: " + r->path +
+                " with error: " + content.error());
   }
-  auto bytes = read_to_end(fd.get(), expected);
-  if (!bytes)
-    return fail(path_error("failed to read file as text at path", r->path, bytes.error()));
-  return std::move(bytes).value();
+  return std::move(*content);
 }
 
-// Main thread.
+// Main thread: the open does not wait for a FIFO's writer; the reads happen on task threads.
 CommandResult read_text_file_lines(CommandContext& c, const FsState& state) {
   auto r = path_argument(c, state);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, O_RDONLY | O_NOFOLLOW);
+  UniqueFd fd = open_without_waiting(r->checked, O_RDONLY | O_NOFOLLOW);
   if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
   auto reader = std::make_shared<LineReader>(std::move(fd));
   return Json(c.shell->webview_handles(c.call.view.id)->add(std::move(reader)));
@@ -60,9 +59,10 @@ CommandResult read_text_file_lines_next(CommandContext& c) {
   auto reader = handles->get<LineReader>(*rid);
   if (!reader) return fail(invalid_rid_text(*rid));
   bool at_end = false;
-  Bytes reply = reader->next(at_end);
+  auto line = reader->next(at_end);
   if (at_end) handles->close(*rid);
-  return reply;
+  if (!line) return fail("failed to read line from file with error: " + line.error());
+  return std::move(*line);
 }
 
 // Task thread. The entries in the system's order, members in the order name, isDirectory,

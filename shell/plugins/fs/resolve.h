@@ -23,9 +23,10 @@ struct FsState {
 struct ResolvedPath {
   // The path as the command names it in its texts: after the base folder, before any link.
   std::string path;
-  // The form the scopes matched: the canonical path when it exists, else the rebuilt path (a
-  // dangling link's target). Commands that follow links open this one, without following a
-  // link in its last component, so they open what was checked.
+  // The form the scopes matched (matched_form): the canonical path, or for a path that does not
+  // exist the canonical form of its existing part with the rest appended (a dangling link's
+  // target included). Commands that follow links open this one, without following a link in
+  // its last component, so they open what was checked.
   std::string checked;
 };
 

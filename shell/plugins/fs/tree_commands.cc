@@ -7,6 +7,7 @@
 #include "shell/plugins/fs/fs_commands.h"
 #include "shell/plugins/fs/options.h"
 #include "shell/plugins/fs/os_error.h"
+#include "shell/support/tasks/task_runtime.h"
 
 namespace orvel::fs {
 namespace {
@@ -27,7 +28,10 @@ CommandResult mkdir(CommandContext& c, const FsState& state) {
   return Json(nullptr);
 }
 
-// Main thread. Works on the entry itself: a link is removed, not its target.
+// Main thread. Works on the entry itself: a link is removed, not its target. A folder removed
+// with everything below it can hold the disk for a second or more, so that part runs on a
+// blocking thread, which answers when the whole tree is gone: the page learns of the removal
+// only through the answer, as when it ran here.
 CommandResult remove(CommandContext& c, const FsState& state) {
   auto path = c.args().required<FsPath>("path");
   if (!path) return fail(std::move(path).error());
@@ -40,17 +44,23 @@ CommandResult remove(CommandContext& c, const FsState& state) {
   if (::lstat(r->path.c_str(), &st) != 0) {
     return fail(path_error("failed to get metadata of path", r->path, errno));
   }
+  const auto failed = [](const std::string& where, int err) {
+    return path_error("failed to remove path", where, err);
+  };
+  if (S_ISDIR(st.st_mode) && o.recursive.value_or(false)) {
+    TaskRuntime::shared().spawn_blocking([reply = c.reply, where = std::move(r->path), failed] {
+      if (int err = remove_tree(where)) return reply.refuse(failed(where, err));
+      reply.resolve_value(Json(nullptr));
+    });
+    return Deferred{};
+  }
   int err = 0;
-  if (S_ISREG(st.st_mode)) {
-    err = ::unlink(r->path.c_str()) == 0 ? 0 : errno;
-  } else if (o.recursive.value_or(false)) {
-    err = remove_tree(r->path);
-  } else if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode)) {
     err = ::rmdir(r->path.c_str()) == 0 ? 0 : errno;
   } else {
     err = ::unlink(r->path.c_str()) == 0 ? 0 : errno;
   }
-  if (err) return fail(path_error("failed to remove path", r->path, err));
+  if (err) return fail(failed(r->path, err));
   return Json(nullptr);
 }
 

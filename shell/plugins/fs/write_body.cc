@@ -1,10 +1,8 @@
 #include "shell/plugins/fs/write_body.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "shell/bridge/json_reader.h"
 #include "shell/support/base/ascii.h"
 
 namespace orvel::fs {
@@ -35,13 +33,18 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
   return std::nullopt;
 }
 
-std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header) {
-  if (!header || !is_visible_ascii(*header)) return std::nullopt;
-  Json parsed = Json::parse(*header, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  auto options = ArgTraits<WriteOptions>::from(parsed);
-  if (!options) return std::nullopt;
-  return *options;
+Expected<std::optional<WriteOptions>> parse_options_header(
+    const std::optional<std::string>& header) {
+  constexpr std::string_view kPrefix = "invalid options header: ";
+  if (!header) return std::optional<WriteOptions>{};
+  if (!is_visible_ascii(*header)) {
+    return unexpected(std::string(kPrefix) + "it may hold only tabs and visible ASCII characters");
+  }
+  auto parsed = bridge::read_json(*header);
+  if (!parsed) return unexpected(std::string(kPrefix) + parsed.error());
+  auto options = ArgTraits<WriteOptions>::from(*parsed);
+  if (!options) return unexpected(std::string(kPrefix) + options.error());
+  return std::optional<WriteOptions>{std::move(*options)};
 }
 
 Expected<WriteRequest> read_write_request(const CommandCall& call) {
@@ -53,30 +56,22 @@ Expected<WriteRequest> read_write_request(const CommandCall& call) {
   auto path = decode_path_header(find_header(call.headers, "path"));
   if (!path) return unexpected(std::move(path).error());
   request.path = std::move(*path);
-  request.options = parse_options_header(find_header(call.headers, "options"));
+  auto options = parse_options_header(find_header(call.headers, "options"));
+  if (!options) return unexpected(std::move(options).error());
+  request.options = std::move(*options);
   return request;
 }
 
-int open_flags(const std::optional<WriteOptions>& options) {
-  if (!options) return O_WRONLY | O_CREAT | O_TRUNC;
-  int flags = O_WRONLY;
-  flags |= options->append ? O_APPEND : O_TRUNC;
-  if (options->create) flags |= O_CREAT;
-  if (options->create_new) flags |= O_CREAT | O_EXCL;
-  return flags;
-}
-
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+WriteSettings write_settings(const std::optional<WriteOptions>& options) {
+  WriteSettings settings;
+  settings.open_flags = O_NOFOLLOW;
+  if (!options) return settings;
+  settings.append = options->append;
+  settings.creation = options->create_new ? Creation::Exclusive
+                      : options->create   ? Creation::IfMissing
+                                          : Creation::Never;
+  settings.mode = static_cast<mode_t>(options->mode.value_or(0666) & 0777);
+  return settings;
 }
 
 }  // namespace orvel::fs

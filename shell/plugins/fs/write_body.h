@@ -10,6 +10,7 @@
 #include "shell/core/command.h"
 #include "shell/plugins/fs/fs_path.h"
 #include "shell/plugins/fs/options.h"
+#include "shell/plugins/fs/replace_file.h"
 
 namespace orvel::fs {
 
@@ -29,17 +30,19 @@ Bytes bytes_of_array(const Json& array);
 // The header of that name, compared without case.
 std::optional<std::string> find_header(const Headers& headers, std::string_view name);
 
-// The `options` header as write options: nothing when absent, when it holds anything but tabs
-// and bytes 32 to 126, or when it does not read as write options.
-std::optional<WriteOptions> parse_options_header(const std::optional<std::string>& header);
+// The `options` header as write options: nothing when absent. A header that holds anything but
+// tabs and bytes 32 to 126, is no JSON, or is no write-options record (a member of the wrong
+// type) is refused with "invalid options header: " and what is wrong with it, so that a call
+// meant to append never truncates instead.
+Expected<std::optional<WriteOptions>> parse_options_header(
+    const std::optional<std::string>& header);
 
-// "unexpected invoke body", then the `path` header's texts.
+// "unexpected invoke body", then the `path` header's texts, then the `options` header's.
 Expected<WriteRequest> read_write_request(const CommandCall& call);
 
-// open(2) flags for the options: without options create and truncate.
-int open_flags(const std::optional<WriteOptions>& options);
-
-// Writes everything; 0, or the errno of the write that failed.
-int write_all(int fd, std::span<const std::uint8_t> bytes);
+// How the options open and write the file: without options create when missing and replace. A
+// new file's mode keeps only the permission bits (no setuid, setgid or sticky bit); the umask
+// applies as it does to every new file.
+WriteSettings write_settings(const std::optional<WriteOptions>& options);
 
 }  // namespace orvel::fs

@@ -20,11 +20,12 @@ Expected<ResolvedPath> path_argument(const CommandContext& c, const FsState& sta
   return resolve_path(c, state, *path, options->value_or(BaseOptions{}).base_dir);
 }
 
-// Main thread. Creates or truncates; the open file goes into the web view's handle table.
+// Main thread. Creates or truncates, without waiting for a FIFO's reader; the open file goes
+// into the web view's handle table.
 CommandResult create(CommandContext& c, const FsState& state) {
   auto r = path_argument(c, state);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  UniqueFd fd = open_without_waiting(r->checked, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (!fd) return fail(path_error("failed to create file at path", r->path, errno));
   auto file = std::make_shared<OpenFile>(std::move(fd));
   return Json(c.shell->webview_handles(c.call.view.id)->add(std::move(file)));
@@ -89,19 +90,21 @@ CommandResult truncate(CommandContext& c, const FsState& state) {
   return Json(nullptr);
 }
 
-// Task thread. The content is the call's own body, written from where it lies.
+// Task thread. The content is the call's own body, written from where it lies, all or nothing
+// (shell/plugins/fs/replace_file.h).
 CommandResult write_file(CommandContext& c, const FsState& state) {
   auto request = read_write_request(c.call);
   if (!request) return fail(std::move(request).error());
   const WriteOptions options = request->options.value_or(WriteOptions{});
   auto r = resolve_path(c, state, request->path, options.base_dir);
   if (!r) return fail(std::move(r).error());
-  UniqueFd fd = open_file(r->checked, open_flags(request->options) | O_NOFOLLOW,
-                          static_cast<mode_t>(options.mode.value_or(0666)));
-  if (!fd) return fail(path_error("failed to open file at path", r->path, errno));
-  const std::span<const std::uint8_t> content = request->content(c.call);
-  if (int err = write_all(fd.get(), content)) {
-    return fail(path_error("failed to write bytes to file at path", r->path, err));
+  auto written =
+      write_file_bytes(r->checked, request->content(c.call), write_settings(request->options));
+  if (!written) {
+    const WriteFailure& f = written.error();
+    return fail(path_error(
+        f.opening ? "failed to open file at path" : "failed to write bytes to file at path",
+        r->path, f.error));
   }
   return Json(nullptr);
 }

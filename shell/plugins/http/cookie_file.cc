@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,11 @@ std::string os_error(int err) {
   return std::system_category().message(err) + " (os error " + std::to_string(err) + ")";
 }
 
+// A failure about the cookie file names it.
+std::string file_error(const std::string& path, const std::string& error) {
+  return "cookie file " + path + ": " + error;
+}
+
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -25,19 +31,20 @@ struct Fd {
 };
 
 Status<> make_folders(const std::string& folder) {
+  const auto failed = [&](int err) {
+    return unexpected("cache folder " + folder + ": " + os_error(err));
+  };
   std::string partial;
   std::size_t pos = 0;
   while (pos != std::string::npos) {
     pos = folder.find('/', pos + 1);
     partial = folder.substr(0, pos);
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-      return unexpected(os_error(errno));
-    }
+    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return failed(errno);
   }
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return unexpected(os_error(errno));
-  if (!S_ISDIR(st.st_mode)) return unexpected(os_error(ENOTDIR));
+  if (::stat(folder.c_str(), &st) != 0) return failed(errno);
+  if (!S_ISDIR(st.st_mode)) return failed(ENOTDIR);
   return Ok{};
 }
 
@@ -57,15 +64,34 @@ Status<> write_all(int fd, const std::string& text) {
   return Ok{};
 }
 
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 Expected<std::string> open_cookie_file(const std::string& folder) {
   auto made = make_folders(folder);
   if (!made) return unexpected(std::move(made).error());
   std::string path = folder + "/" + kCookieFileName;
+  // Never through a link: O_CREAT would make a dangling link's target. Never waiting: a pipe
+  // in its place would hold the open until someone writes.
   Fd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (f.fd < 0) return unexpected(os_error(errno));
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (f.fd < 0) {
+    const int err = errno;
+    if (err == ELOOP && is_link(path)) {
+      std::fprintf(stderr,
+                   "http: the cookie file %s is a symbolic link; it is left as it is and cookies "
+                   "are kept in memory only\n",
+                   path.c_str());
+      return std::string();
+    }
+    return unexpected(file_error(path, os_error(err)));
+  }
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::string();  // nothing to read
   std::string text;
   char buf[65536];
   for (;;) {
@@ -81,18 +107,23 @@ Expected<std::string> open_cookie_file(const std::string& folder) {
 }
 
 Status<> replace_file(const std::string& path, const std::string& text) {
+  // A link in the file's place stays as it is: renaming over it would replace it unseen. Looked
+  // at before writing anything, and again just before the rename.
+  if (is_link(path)) return unexpected(file_error(path, os_error(ELOOP)));
   std::string tmp = path + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   Fd f;
   f.fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-  if (f.fd < 0) return unexpected(os_error(errno));
-  auto written = write_all(f.fd, text);
+  const bool made = f.fd >= 0;
+  Status<> written = made ? write_all(f.fd, text) : Status<>(unexpected(os_error(errno)));
   if (written && ::fsync(f.fd) != 0) written = unexpected(os_error(errno));
   if (written && ::close(std::exchange(f.fd, -1)) != 0) written = unexpected(os_error(errno));
+  if (written && is_link(path)) written = unexpected(os_error(ELOOP));
   if (written && ::rename(name.data(), path.c_str()) != 0) written = unexpected(os_error(errno));
-  if (!written) ::unlink(name.data());
-  return written;
+  if (written) return Ok{};
+  if (made) ::unlink(name.data());
+  return unexpected(file_error(path, written.error()));
 }
 
 CookieSaver::CookieSaver(std::string path, Spawn spawn)

@@ -2,13 +2,11 @@
 #include <future>
 #include <limits>
 #include <map>
-#include <thread>
 #include <utility>
 
 #include "shell/access/authority.h"
 #include "shell/core/shell.h"
 #include "shell/events/page_channel.h"
-#include "shell/events/pending_channel_data.h"
 #include "shell/plugins/http/data_url.h"
 #include "shell/plugins/http/fetch_config.h"
 #include "shell/plugins/http/fetch_objects.h"
@@ -21,11 +19,6 @@ namespace orvel::http_plugin {
 namespace {
 
 constexpr std::string_view kUserAgent = "orvel-plugin-http/2.5.0";
-// A body read waits while more than this is on its way to pages (sent, not yet taken), so that
-// a page slower than the network holds the data back in the connection, not in memory.
-constexpr std::size_t kInFlightLimit = std::size_t{4} << 20;
-// After this long the read sends anyway (and hears the channel's own limit if it is reached).
-constexpr auto kInFlightPatience = std::chrono::seconds(30);
 
 bool has_header(const std::vector<http::Header>& headers, std::string_view name) {
   for (const auto& h : headers) {
@@ -163,16 +156,40 @@ Expected<Json, std::string> grouped_headers(const std::vector<http::Header>& hea
 
 // Answers fetch_send with the response head, its members in the order the page reads them:
 // status, statusText, headers, url, rid.
-CommandResult reply_head(CommandContext& c, std::uint16_t status, const Json& headers,
-                         std::string url, Rid rid) {
+void reply_head(const CommandReply& reply, std::uint16_t status, const Json& headers,
+                std::string url, Rid rid) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["status"] = status;
   out["statusText"] = std::string(http::reason_phrase(status).value_or(""));
   out["headers"] = headers;
   out["url"] = std::move(url);
   out["rid"] = rid;
-  c.reply.deliver(ResolvedJson{out.dump(-1, ' ', false, Json::error_handler_t::replace)});
-  return Deferred{};
+  reply.deliver(ResolvedJson{out.dump(-1, ' ', false, Json::error_handler_t::replace)});
+}
+
+// Network thread: the head of a sent request has arrived, or the send failed.
+void head_arrived(const CommandReply& reply, const std::shared_ptr<HandleTable>& table,
+                  Rid request_rid, std::shared_ptr<FetchResponse> response,
+                  Expected<http::HttpResponse, http::HttpError> sent) {
+  if (!sent) {
+    if (sent.error().kind == http::ErrorKind::Canceled) {
+      table->close(request_rid);
+      reply.refuse("Request canceled");
+      return;
+    }
+    reply.refuse(sent.error().to_string());
+    return;
+  }
+  auto headers = grouped_headers(sent->headers());
+  if (!headers) {
+    reply.refuse(headers.error());
+    return;
+  }
+  std::uint16_t status = sent->status();
+  std::string url = sent->url();
+  response->network = std::move(*sent);
+  Rid out = table->add(std::move(response));
+  reply_head(reply, status, *headers, std::move(url), out);
 }
 
 CommandResult fetch_send(CommandContext& c) {
@@ -198,24 +215,16 @@ CommandResult fetch_send(CommandContext& c) {
     response->ready_body = std::move(prepared->ready->body);
     prepared->ready.reset();
     Rid out = table->add(response);
-    return reply_head(c, 200, headers, std::string(kDataUrlPlaceholder), out);
+    reply_head(c.reply, 200, headers, std::string(kDataUrlPlaceholder), out);
+    return Deferred{};
   }
 
-  auto sent = prepared->request->send();
-  if (!sent) {
-    if (sent.error().kind == http::ErrorKind::Canceled) {
-      table->close(*rid);
-      return fail("Request canceled");
-    }
-    return fail(sent.error().to_string());
-  }
-  auto headers = grouped_headers(sent->headers());
-  if (!headers) return fail(std::move(headers).error());
-  std::uint16_t status = sent->status();
-  std::string url = sent->url();
-  response->network = std::move(*sent);
-  Rid out = table->add(response);
-  return reply_head(c, status, *headers, std::move(url), out);
+  // The wait for the head holds no thread: the answer comes from the network thread.
+  prepared->request->send([reply = c.reply, table, request_rid = *rid,
+                           response = std::move(response)](auto sent) mutable {
+    head_arrived(reply, table, request_rid, std::move(response), std::move(sent));
+  });
+  return Deferred{};
 }
 
 CommandResult fetch_read_body(CommandContext& c) {
@@ -228,20 +237,8 @@ CommandResult fetch_read_body(CommandContext& c) {
   auto response = table->get<FetchResponse>(*rid);
   // Taken out of the table: a second read of the same response finds nothing.
   if (!response || !table->close(*rid)) return fail(invalid_rid_text(*rid));
-  // A cancelled request abandons its body: no piece is sent after the cancel, whether the
-  // bytes were already here or still on the network.
-  auto streamed = stream_body(*response, [&](std::vector<std::uint8_t> piece) -> Status<> {
-    if (response->cancel.fired()) return unexpected(std::string("Request canceled"));
-    auto until = std::chrono::steady_clock::now() + kInFlightPatience;
-    while (pending_channel_data().reserved() > kInFlightLimit &&
-           std::chrono::steady_clock::now() < until) {
-      if (response->cancel.fired()) return unexpected(std::string("Request canceled"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return channel->send_bytes(std::move(piece));
-  });
-  if (!streamed) return fail(std::move(streamed).error());
-  return Json(nullptr);
+  relay_body(std::move(response), std::move(*channel), c.reply);
+  return Deferred{};
 }
 
 CommandResult fetch_cancel(CommandContext& c) {
@@ -263,9 +260,10 @@ CommandResult fetch_cancel(CommandContext& c) {
 CommandList fetch_commands(std::shared_ptr<HttpState> state) {
   return {
       {"fetch", RunMode::Task, [state](CommandContext& c) { return fetch(c, *state); }},
-      // Both wait on the network: they run on the runtime's blocking threads.
-      {"fetch_send", RunMode::Blocking, &fetch_send},
-      {"fetch_read_body", RunMode::Blocking, &fetch_read_body},
+      // Both answer later, from the HTTP client's network thread: waiting on a server holds no
+      // thread of the runtime.
+      {"fetch_send", RunMode::Task, &fetch_send},
+      {"fetch_read_body", RunMode::Task, &fetch_read_body},
       {"fetch_cancel", RunMode::Main, &fetch_cancel},
   };
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/command.h"
 #include "shell/core/handle_table.h"
+#include "shell/events/page_channel.h"
 #include "shell/support/base/expected.h"
 #include "shell/support/http/cancel.h"
 #include "shell/support/http/client.h"
@@ -48,12 +50,13 @@ struct FetchResponse {
   http::CancelSignal cancel;  // the request's signal: also ends a body read that waits
 };
 
-// Takes one message of the body stream to the page; an error text when it cannot.
-using PieceSink = std::function<Status<>(std::vector<std::uint8_t>)>;
-
-// Streams the body: each piece as it arrives with the byte 0 appended, then the single byte 1.
-// A read failure ends it with the client's text after the pieces already sent. Blocks the
-// calling thread while it waits on the network.
-Status<> stream_body(FetchResponse& response, const PieceSink& send);
+// Streams the body to the page on `channel` and answers `reply`: each piece as it arrives with
+// the byte 0 appended, then the single byte 1, and null. A read failure ends it with the
+// client's text after the pieces already sent; a cancel (before or during the read) with
+// "Request canceled", no piece being sent after it; a failed send on the channel with its text.
+// While more than 4 MiB of channel data is on its way to pages, the next piece waits (and the
+// connection holds the rest) until the pages have taken some, for at most 30 seconds. Returns
+// at once; the network's part runs on the HTTP client's network thread.
+void relay_body(std::shared_ptr<FetchResponse> response, PageChannel channel, CommandReply reply);
 
 }  // namespace orvel::http_plugin

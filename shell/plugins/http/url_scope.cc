@@ -37,8 +37,9 @@ Expected<UrlScopeEntry, std::string> read_url_scope_entry(const nlohmann::json& 
 }
 
 const ScopeKind<UrlScopeEntry>& url_scope_kind() {
-  static const ScopeKind<UrlScopeEntry> kind(&read_url_scope_entry);
-  return kind;
+  // Never destroyed: a task may still check a scope while the process ends.
+  static const auto* kind = new ScopeKind<UrlScopeEntry>(&read_url_scope_entry);
+  return *kind;
 }
 
 bool UrlScope::allows(std::string_view url) const {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <system_error>
 
 #include "shell/access/authority.h"
 #include "shell/core/shell.h"
@@ -57,10 +56,10 @@ CommandResult open_url(CommandContext& c) {
   std::vector<std::string> program;
   if (*with) {
     program = shell_plugin::program_for_app(**with).command;
-    if (program.empty()) return fail(shell_plugin::missing_program_text());
+    if (program.empty()) return fail(shell_plugin::os_error_text(ENOENT));
   }
-  return shell_plugin::start_then_answer(c, shell_plugin::target_argument(*url), std::move(program),
-                                         "");
+  return shell_plugin::start_program(c.shell->launcher(), shell_plugin::target_argument(*url),
+                                     program, "");
 }
 
 // Blocking thread (the path is resolved on disk), then the main thread.
@@ -72,9 +71,7 @@ CommandResult reveal_item_in_dir(CommandContext& c) {
   }
   char resolved[PATH_MAX];
   if (::realpath(path->c_str(), resolved) == nullptr) {
-    const int error = errno;
-    return fail(std::system_category().message(error) + " (os error " + std::to_string(error) +
-                ")");
+    return fail(shell_plugin::os_error_text(errno));
   }
   c.shell->post_to_main([shell = c.shell, reply = c.reply, item = std::string(resolved)] {
     shell->platform().reveal_in_folder(item, [reply](Status<> shown) {

@@ -25,8 +25,9 @@ Expected<UrlEntry, std::string> read_url_entry(const nlohmann::json& entry) {
 }
 
 const ScopeKind<UrlEntry>& url_scope_kind() {
-  static const ScopeKind<UrlEntry> kind(&read_url_entry);
-  return kind;
+  // Never destroyed: a task may still check a scope while the process ends.
+  static const auto* kind = new ScopeKind<UrlEntry>(&read_url_entry);
+  return *kind;
 }
 
 bool entry_matches(const UrlEntry& entry, std::string_view url,

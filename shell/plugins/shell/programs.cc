@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "shell/core/shell.h"
+#include "shell/platform/platform.h"
 #include "shell/support/base/ascii.h"
 
 namespace orvel::shell_plugin {
@@ -17,7 +17,8 @@ struct Row {
 };
 
 const std::vector<Row>& table() {
-  static const std::vector<Row> rows = {
+  // Never destroyed: a start may still look a name up while the process ends.
+  static const auto* rows = new std::vector<Row>{
       {"open", "open", {}},  // macOS's opener: none here
       {"start", "start", {}},
       {"xdg-open", "xdg-open", {"xdg-open"}},
@@ -31,7 +32,7 @@ const std::vector<Row>& table() {
       {"chromium", "Chromium", {"chromium"}},
       {"safari", "Safari", {}},
   };
-  return rows;
+  return *rows;
 }
 
 // Lower case as Unicode has it, as far as it can give one of the table's ASCII names: ASCII
@@ -75,21 +76,21 @@ std::string target_argument(std::string_view target) {
   return std::string(target);
 }
 
-std::string missing_program_text() {
-  return std::system_category().message(ENOENT) + " (os error " + std::to_string(ENOENT) + ")";
+std::string os_error_text(int error_number) {
+  return std::system_category().message(error_number) + " (os error " +
+         std::to_string(error_number) + ")";
 }
 
-CommandResult start_then_answer(CommandContext& c, std::string target,
-                                std::vector<std::string> program, std::string error_prefix) {
-  c.shell->post_to_main([shell = c.shell, reply = c.reply, target = std::move(target),
-                         program = std::move(program), prefix = std::move(error_prefix)] {
-    auto& platform = shell->platform();
-    auto started = program.empty() ? platform.open_with_system(target)
-                                   : platform.open_with_program(target, program);
-    if (!started) return reply.refuse(prefix + started.error());
-    reply.resolve_value(Json(nullptr));
-  });
-  return Deferred{};
+CommandResult start_program(platform::Launcher& launcher, const std::string& target,
+                            const std::vector<std::string>& program,
+                            std::string_view error_prefix) {
+  Status<> started = unexpected(os_error_text(EINVAL));
+  if (target.find('\0') == std::string::npos) {
+    started = program.empty() ? launcher.open_with_system(target)
+                              : launcher.open_with_program(target, program);
+  }
+  if (!started) return fail(std::string(error_prefix) + started.error());
+  return Json(nullptr);
 }
 
 }  // namespace orvel::shell_plugin

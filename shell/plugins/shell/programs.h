@@ -9,6 +9,7 @@
 
 #include "shell/core/args.h"
 #include "shell/core/command_list.h"
+#include "shell/platform/platform.h"
 
 namespace orvel::shell_plugin {
 
@@ -32,14 +33,16 @@ Program program_for_app(std::string_view app_name);
 // beginning with "-" is made "./-..." so that no program can read it as an option.
 std::string target_argument(std::string_view target);
 
-// The system's text for a program that does not exist: "No such file or directory (os error 2)".
-std::string missing_program_text();
+// The system's description of an error number and " (os error N)", such as
+// "No such file or directory (os error 2)".
+std::string os_error_text(int error_number);
 
-// Any thread. Starts `program` with `target` as its argument (the system's opener when `program`
-// is empty) on the main thread, then answers the call: null once started, else `error_prefix`
-// followed by the system's text. Returns the call's Deferred.
-CommandResult start_then_answer(CommandContext& c, std::string target,
-                                std::vector<std::string> program, std::string error_prefix);
+// Any thread (a task's): starts `program` with `target` as its last argument (the system's
+// opener when `program` is empty) and gives the call's answer: null once started, else
+// `error_prefix` followed by the system's text. A target holding a NUL byte, which no program
+// could be given whole, is refused as an invalid argument ("Invalid argument (os error 22)").
+CommandResult start_program(platform::Launcher& launcher, const std::string& target,
+                            const std::vector<std::string>& program, std::string_view error_prefix);
 
 }  // namespace orvel::shell_plugin
 

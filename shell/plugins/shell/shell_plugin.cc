@@ -1,6 +1,7 @@
 // The shell plugin: `open` starts the system's opener (or a named program) on a path or URL that
 // the plugin's OpenValidator lets through.
 
+#include <cerrno>
 #include <memory>
 
 #include "shell/core/fatal.h"
@@ -46,7 +47,7 @@ Status<> initialize(ShellState& state, const Shell& shell) {
   return Ok{};
 }
 
-// Task thread: checks the call, then starts the program from the main thread.
+// Task thread: checks the call and starts the program; the main thread takes no part.
 CommandResult open(CommandContext& c, const ShellState& state) {
   auto path = c.args().required<std::string>("path");
   if (!path) return fail(std::move(path).error());
@@ -57,12 +58,12 @@ CommandResult open(CommandContext& c, const ShellState& state) {
   std::vector<std::string> program;
   if (*with) {
     if ((*with)->command.empty()) {
-      return fail(std::string(kIoErrorPrefix) + shell_plugin::missing_program_text());
+      return fail(std::string(kIoErrorPrefix) + shell_plugin::os_error_text(ENOENT));
     }
     program = (*with)->command;
   }
-  return shell_plugin::start_then_answer(c, shell_plugin::target_argument(*path),
-                                         std::move(program), std::string(kIoErrorPrefix));
+  return shell_plugin::start_program(c.shell->launcher(), shell_plugin::target_argument(*path),
+                                     program, kIoErrorPrefix);
 }
 
 }  // namespace

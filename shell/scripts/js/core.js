@@ -13,10 +13,18 @@
   }
 
   const callbacks = new Map();
-  const randomId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  // Every id comes from here: a random unsigned 32-bit number, drawn again while it names an
+  // entry in use, so a new callback never takes the place of a live one.
+  function unusedId() {
+    let id;
+    do {
+      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    } while (callbacks.has(id));
+    return id;
+  }
 
   function transformCallback(callback, once = false) {
-    const id = randomId();
+    const id = unusedId();
     callbacks.set(id, (data) => {
       if (once) callbacks.delete(id);
       return callback && callback(data);

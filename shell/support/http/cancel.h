@@ -3,29 +3,30 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace orvel::http {
-
-namespace detail {
-class Transfer;
-}
 
 class CancelSignal {
  public:
   CancelSignal() : state_(std::make_shared<State>()) {}
 
-  // Any thread; further calls do nothing.
+  // Any thread; further calls do nothing. Runs the listeners on the calling thread.
   void fire();
   bool fired() const noexcept { return state_->fired.load(std::memory_order_acquire); }
 
+  // Any thread: `listener` runs once when the signal fires, at once when it has fired. It must
+  // be quick (the client's listeners hand the cancel to the network thread).
+  void on_fire(std::function<void()> listener) const;
+
  private:
-  friend class detail::Transfer;
   struct State {
     std::atomic<bool> fired{false};
     std::mutex lock;
-    void* waiting = nullptr;  // the curl multi handle a transfer is polling, if any
+    std::vector<std::function<void()>> listeners;
   };
   std::shared_ptr<State> state_;  // copies share one signal
 };

@@ -4,12 +4,14 @@
 // protocol needs (no user-agent, no accept-encoding, no cookies), bodies are not decoded and
 // there are no time-outs of the client's own.
 //
-// Clients are cheap values; a request and its response are used by one thread at a time and
-// block it while they wait on the network.
+// Clients are cheap values. Every request runs on one network thread (loop.h): send() and the
+// body reads take a callback that runs there once, so that a request waiting on a server holds
+// no thread. The blocking forms of send() and of the reads are for tests and benchmarks.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "shell/support/http/error.h"
 #include "shell/support/http/proxy.h"
 #include "shell/support/http/response.h"
+#include "shell/support/http/trust.h"
 
 namespace orvel::http {
 
@@ -38,9 +41,25 @@ struct ClientOptions {
   std::shared_ptr<CookieStore> cookies;
   // Replaces the built-in trust set; for tests of the client itself only.
   std::optional<std::string> trust_override_pem;
+  // The loop the requests run on; none: the process's loop.
+  std::shared_ptr<Loop> loop;
 };
 
+// The final response head after any redirects, or why there is none.
+using HeadDone = std::function<void(Expected<HttpResponse, HttpError>)>;
+
+namespace detail {
+// What the requests of one client share: its options, resolved.
+struct ClientSetup {
+  ClientOptions options;  // proxies resolved, loop set
+  TrustStore trust;
+};
+}  // namespace detail
+
 class HttpRequest;
+namespace detail {
+class Exchange;
+}
 
 class HttpClient {
  public:
@@ -51,9 +70,9 @@ class HttpClient {
   HttpRequest request(std::string_view method, std::string_view url) const;
 
  private:
-  explicit HttpClient(std::shared_ptr<const ClientOptions> options)
-      : options_(std::move(options)) {}
-  std::shared_ptr<const ClientOptions> options_;  // proxies already resolved
+  explicit HttpClient(std::shared_ptr<const detail::ClientSetup> setup)
+      : setup_(std::move(setup)) {}
+  std::shared_ptr<const detail::ClientSetup> setup_;
 };
 
 class HttpRequest {
@@ -63,16 +82,20 @@ class HttpRequest {
   HttpRequest& body(Bytes bytes);
   HttpRequest& cancel_on(CancelSignal signal);
 
-  // Sends the request, follows redirects and waits for the final response head. Blocks the
-  // calling thread.
+  // Any thread. Sends the request on the client's loop and follows redirects; `done` runs
+  // once, on the loop thread, with the final response head or the error. The cookie store is
+  // asked and told on the loop thread.
+  void send(HeadDone done) const;
+  // The same, waiting on the calling thread (never the loop's).
   Expected<HttpResponse, HttpError> send() const;
 
  private:
   friend class HttpClient;
-  HttpRequest(std::shared_ptr<const ClientOptions> options, std::string method, std::string url)
-      : options_(std::move(options)), method_(std::move(method)), url_(std::move(url)) {}
+  friend class detail::Exchange;  // sends it, hop by hop
+  HttpRequest(std::shared_ptr<const detail::ClientSetup> setup, std::string method, std::string url)
+      : setup_(std::move(setup)), method_(std::move(method)), url_(std::move(url)) {}
 
-  std::shared_ptr<const ClientOptions> options_;
+  std::shared_ptr<const detail::ClientSetup> setup_;
   std::string method_;
   std::string url_;
   std::vector<Header> headers_;

@@ -1,8 +1,11 @@
 // A response whose head has arrived; its body is still on the wire and is read either piece
-// by piece or whole. A response is used by one thread at a time; reads block that thread.
+// by piece or whole. The reads take a callback that runs once, on the client's network thread
+// (loop.h), so that waiting for the body holds no thread; the blocking forms are for tests and
+// benchmarks.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,16 +23,24 @@ struct Header {
   std::string value;
 };
 
+class Loop;
 namespace detail {
 class Transfer;
 }
 
+// The next piece of a body, none at its end, or why it cannot be had.
+using ChunkDone = std::function<void(Expected<std::optional<Bytes>, HttpError>)>;
+// The whole body, or why it cannot be had.
+using BodyDone = std::function<void(Expected<Body, HttpError>)>;
+
 class HttpResponse {
  public:
-  HttpResponse(std::unique_ptr<detail::Transfer> transfer, std::string url);
+  HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::string url);
   HttpResponse(HttpResponse&&) noexcept;
   HttpResponse& operator=(HttpResponse&&) noexcept;
-  ~HttpResponse();  // an unread body is dropped with the connection
+  // Any thread. An unread body is dropped with the connection; a read still waiting hears
+  // Canceled.
+  ~HttpResponse();
 
   std::uint16_t status() const;
   // In the order received, names in lower case.
@@ -38,15 +49,23 @@ class HttpResponse {
   const std::string& url() const { return url_; }
   // The body length the response announces (Content-Length), none when it announces none.
   std::optional<std::uint64_t> announced_length() const;
+  // The loop the response is read on.
+  const std::shared_ptr<Loop>& loop() const;
 
-  // The next piece of the body as it arrives; none at the end of the body.
-  Expected<std::optional<Bytes>, HttpError> next_chunk();
+  // Any thread; one read at a time. `done` runs once, on the loop thread. While no piece is
+  // asked for, the transfer holds at most about 256 KiB and then leaves the rest on the wire.
+  void next_chunk(ChunkDone done);
   // The whole body in one buffer, reserved up front for the announced length. A reserve that
   // cannot be had is a NoMemory error, not an abort.
+  void collect_body(BodyDone done);
+
+  // Blocking forms: wait on the calling thread, which must not be the loop's.
+  Expected<std::optional<Bytes>, HttpError> next_chunk();
   Expected<Body, HttpError> collect_body();
 
  private:
-  std::unique_ptr<detail::Transfer> transfer_;
+  void release();
+  std::shared_ptr<detail::Transfer> transfer_;
   std::string url_;
 };
 

@@ -9,22 +9,41 @@
 
 #include "shell/support/base/ascii.h"
 #include "shell/support/http/content_length.h"
+#include "shell/support/http/loop.h"
+#include "shell/support/http/wait.h"
 
 namespace orvel::http {
 
 void CancelSignal::fire() {
-  state_->fired.store(true, std::memory_order_release);
-  std::lock_guard<std::mutex> guard(state_->lock);
-  if (state_->waiting) curl_multi_wakeup(static_cast<CURLM*>(state_->waiting));
+  std::vector<std::function<void()>> listeners;
+  {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    if (state_->fired.exchange(true, std::memory_order_acq_rel)) return;
+    listeners.swap(state_->listeners);
+  }
+  for (auto& listener : listeners) listener();
+}
+
+void CancelSignal::on_fire(std::function<void()> listener) const {
+  {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    if (!state_->fired.load(std::memory_order_acquire)) {
+      state_->listeners.push_back(std::move(listener));
+      return;
+    }
+  }
+  listener();
 }
 
 namespace detail {
 namespace {
 
-// Pieces are handed out at most this large; beyond it the transfer pauses until read.
+// Pieces are handed out at most about this large; beyond it the transfer pauses until read.
 constexpr std::size_t kPendingCap = 256 * 1024;
-// Receive buffer of curl; larger than its default so that big bodies take fewer rounds.
-constexpr long kReceiveBuffer = 512 * 1024;
+// Receive buffer of curl (its default is 16 KiB). Allocated for every transfer as it starts:
+// 64 KiB keeps a large download as fast as with 512 KiB (bench/download) at an eighth of the
+// memory of a request that waits.
+constexpr long kReceiveBuffer = 64 * 1024;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -48,22 +67,20 @@ bool curl_ready() noexcept {
   return ready;
 }
 
-Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, Multi multi) {
+Expected<std::shared_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop,
+                                                               std::shared_ptr<Loop> loop,
+                                                               HeadDone on_head) {
   auto fail = [&](const char* why) {
     return unexpected(HttpError{ErrorKind::Builder, hop.url, why});
   };
-  if (!curl_ready()) return fail("libcurl could not be initialised");
-  if (!multi) {
-    multi = std::make_shared<MultiHandle>(curl_multi_init());
-    if (!*multi) return fail("curl_multi_init failed");
-  }
-  std::unique_ptr<Transfer> t(new Transfer());
-  t->multi_ = std::move(multi);
+  std::shared_ptr<Transfer> t(new Transfer());
+  t->loop_ = std::move(loop);
   t->easy_.reset(curl_easy_init());
   if (!t->easy_) return fail("curl_easy_init failed");
   t->url_ = hop.url;
-  t->cancel_ = hop.cancel;
   t->head_request_ = hop.method == "HEAD";
+  t->trust_ = hop.trust;
+  if (!t->trust_) return fail("no trust store");
 
   // Header lists: the caller's lines, then blanks that stop curl from adding lines of its
   // own (Expect, a form content type, Proxy-Connection).
@@ -88,6 +105,7 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
     ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
   };
   set(CURLOPT_URL, t->url_.c_str());
+  set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_NOSIGNAL, 1L);
@@ -111,15 +129,21 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
   set(CURLOPT_HEADERDATA, t.get());
   set(CURLOPT_WRITEFUNCTION, &Transfer::on_write);
   set(CURLOPT_WRITEDATA, t.get());
+  // Every hop on a connection of its own, closed after it: the loop's multi handle is shared by
+  // all requests, and no request may find another one's connection (made with another trust
+  // set, proxy or client) in its cache.
+  set(CURLOPT_FRESH_CONNECT, 1L);
+  set(CURLOPT_FORBID_REUSE, 1L);
 
-  // Trust: only the given roots; curl's compiled-in bundle paths are switched off.
-  curl_blob roots{const_cast<char*>(hop.trust_pem.data()), hop.trust_pem.size(), CURL_BLOB_COPY};
+  // Trust: only the given roots, one store shared by every connection (installed into each TLS
+  // context as it is made); curl's compiled-in bundle paths and its own store cache are off.
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_CAINFO_BLOB, &roots);
   set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  set(CURLOPT_SSL_CTX_FUNCTION, &install_trust_store);
+  set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(t->trust_.get()));
 
   // Proxy: always explicit, so that curl never consults the environment itself.
   set(CURLOPT_NOPROXY, "");
@@ -154,18 +178,43 @@ Expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(const Hop& hop, M
   }
   if (!ok) return fail("the request could not be configured");
 
-  if (curl_multi_add_handle(t->multi_->get(), e) != CURLM_OK) return fail("curl_multi_add_handle");
+  if (curl_multi_add_handle(t->loop_->multi(), e) != CURLM_OK) return fail("curl_multi_add_handle");
+  t->attached_ = true;
+  t->head_done_cb_ = std::move(on_head);
+  t->loop_->attach(t);
   return t;
 }
 
 Transfer::~Transfer() {
-  if (easy_ && multi_ && *multi_) curl_multi_remove_handle(multi_->get(), easy_.get());
+  if (attached_) curl_multi_remove_handle(loop_->multi(), easy_.get());
+  if (prefault_) prefault_->join();
 }
 
-Transfer::Multi Transfer::release_multi() {
-  if (easy_ && multi_ && *multi_) curl_multi_remove_handle(multi_->get(), easy_.get());
-  easy_.reset();
-  return std::move(multi_);
+void Transfer::mark() { loop_->mark(weak_from_this()); }
+
+void Transfer::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  curl_multi_remove_handle(loop_->multi(), easy_.get());
+  loop_->detach(this);  // may drop the loop's reference; the caller holds one
+}
+
+void Transfer::finished(CURLcode result) {
+  finished_ = true;
+  result_ = result;
+  if (prefault_) prefault_->join();  // the block is complete; it may be moved now
+  mark();
+  // The connection goes at once (with it its socket); what was received stays here.
+  auto keep = shared_from_this();
+  detach();
+}
+
+void Transfer::cancel() {
+  if (canceled_) return;
+  canceled_ = true;
+  auto keep = shared_from_this();
+  detach();
+  service();
 }
 
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, void* self) {
@@ -192,6 +241,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, voi
     if (line.empty()) {
       if (t->status_ >= 200) {
         t->head_done_ = true;
+        t->mark();
         AnnouncedLength field = http::announced_length(t->headers_);
         bool chunked = false;
         for (const Header& h : t->headers_) {
@@ -240,6 +290,7 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
     t->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  const bool was_empty = t->pending_.empty();
   try {
     t->pending_.insert(t->pending_.end(), bytes, bytes + len);
   } catch (...) {
@@ -247,59 +298,17 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t n, void
     return 0;
   }
   t->received_ += len;
+  if (was_empty && t->chunk_cb_) t->mark();
   return len;
 }
 
-bool Transfer::drive(const std::function<bool()>& ready) {
-  std::shared_ptr<CancelSignal::State> cancel = cancel_ ? cancel_->state_ : nullptr;
-  if (cancel) {
-    std::lock_guard<std::mutex> guard(cancel->lock);
-    cancel->waiting = multi_->get();
-  }
-  struct Unregister {
-    CancelSignal::State* s;
-    ~Unregister() {
-      if (!s) return;
-      std::lock_guard<std::mutex> guard(s->lock);
-      s->waiting = nullptr;
-    }
-  } unregister{cancel.get()};
-
-  CURLM* m = multi_->get();
-  while (!finished_) {
-    if (cancel && cancel->fired.load(std::memory_order_acquire)) return false;
-    int running = 0;
-    CURLMcode mc = curl_multi_perform(m, &running);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_.get()) {
-        finished_ = true;
-        result_ = msg->data.result;
-      }
-    }
-    if (mc != CURLM_OK && !finished_) {
-      finished_ = true;
-      result_ = CURLE_OUT_OF_MEMORY;
-    }
-    if (finished_ || ready()) break;
-    if (curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-      finished_ = true;
-      result_ = CURLE_RECV_ERROR;
-    }
-  }
-  return !(cancel && cancel->fired.load(std::memory_order_acquire) && !finished_);
-}
-
 void Transfer::resume() {
-  if (!paused_) return;
+  if (!paused_ || !attached_) return;
   paused_ = false;
   curl_easy_pause(easy_.get(), CURLPAUSE_CONT);  // may hand over the held piece at once
 }
 
-Status<HttpError> Transfer::await_head() {
-  if (!drive([this] { return head_done_; })) {
-    return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
-  }
+Status<HttpError> Transfer::head_verdict() const {
   if (head_done_ && length_invalid_) {
     return unexpected(HttpError{ErrorKind::Request, url_, "invalid Content-Length"});
   }
@@ -320,13 +329,27 @@ Status<HttpError> Transfer::body_end() const {
   return unexpected(curl_error(ErrorKind::Decode, nullptr, result_, error_buffer_));
 }
 
-Expected<std::optional<Bytes>, HttpError> Transfer::next_chunk() {
-  if (pending_.empty() && !finished_) {
-    resume();
-    if (!drive([this] { return !pending_.empty(); })) {
-      return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
-    }
+void Transfer::service() {
+  auto keep = shared_from_this();  // a callback may drop the last other reference
+  if (head_done_cb_ && (canceled_ || head_done_ || finished_)) {
+    HeadDone done = std::move(head_done_cb_);
+    head_done_cb_ = nullptr;
+    done(canceled_ ? Status<HttpError>(unexpected(canceled_error())) : head_verdict());
   }
+  if (chunk_cb_ && (canceled_ || !pending_.empty() || finished_)) {
+    ChunkDone done = std::move(chunk_cb_);
+    chunk_cb_ = nullptr;
+    done(take_chunk());
+  }
+  if (body_cb_ && (canceled_ || finished_ || sink_failed_)) {
+    BodyDone done = std::move(body_cb_);
+    body_cb_ = nullptr;
+    done(take_body());
+  }
+}
+
+Expected<std::optional<Bytes>, HttpError> Transfer::take_chunk() {
+  if (canceled_) return unexpected(canceled_error());
   if (!pending_.empty()) {
     Bytes piece;
     piece.swap(pending_);
@@ -344,28 +367,47 @@ Expected<std::optional<Bytes>, HttpError> Transfer::next_chunk() {
   return std::optional<Bytes>();
 }
 
-Expected<Body, HttpError> Transfer::collect_body() {
-  Body body;
-  std::uint64_t want = announced_.value_or(0);
-  if (want < pending_.size()) want = pending_.size();
-  if (want > std::numeric_limits<std::size_t>::max() ||
-      !body.reserve(static_cast<std::size_t>(want)) ||
-      !body.append(pending_.data(), pending_.size())) {
-    return unexpected(HttpError{ErrorKind::NoMemory, std::nullopt,
-                                "cannot reserve " + std::to_string(want) + " bytes"});
-  }
-  Bytes().swap(pending_);
-  Prefault prefault(body);
-  prefault_ = &prefault;
-  sink_ = &body;
+void Transfer::next_chunk(ChunkDone done) {
+  chunk_cb_ = std::move(done);
   resume();
-  bool done = drive([] { return false; });
-  sink_ = nullptr;
-  prefault_ = nullptr;
-  if (!done) return unexpected(HttpError{ErrorKind::Canceled, std::nullopt, "canceled"});
+  service();
+}
+
+Expected<Body, HttpError> Transfer::take_body() {
+  if (prefault_) prefault_->join();
+  prefault_.reset();
+  std::unique_ptr<Body> body = std::move(sink_);
+  if (canceled_) return unexpected(canceled_error());
+  if (sink_failed_) {
+    return unexpected(HttpError{ErrorKind::NoMemory, std::nullopt,
+                                "cannot reserve " + std::to_string(unreservable_) + " bytes"});
+  }
   auto end = body_end();
   if (!end) return unexpected(std::move(end).error());
-  return body;
+  return std::move(*body);
+}
+
+void Transfer::collect(BodyDone done) {
+  body_cb_ = std::move(done);
+  if (!canceled_) {
+    sink_ = std::make_unique<Body>();
+    std::uint64_t want = announced_.value_or(0);
+    if (want < pending_.size()) want = pending_.size();
+    if (want > std::numeric_limits<std::size_t>::max() ||
+        !sink_->reserve(static_cast<std::size_t>(want)) ||
+        !sink_->append(pending_.data(), pending_.size())) {
+      // Nothing more is received: the connection goes, and the reader hears why.
+      sink_failed_ = true;
+      unreservable_ = want;
+      auto keep = shared_from_this();
+      detach();
+    } else {
+      Bytes().swap(pending_);
+      if (!finished_) prefault_ = std::make_unique<Prefault>(*sink_);
+      resume();
+    }
+  }
+  service();
 }
 
 }  // namespace detail

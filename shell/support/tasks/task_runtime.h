@@ -1,7 +1,9 @@
 // The shell's one shared pool of worker threads for asynchronous commands, created on first
-// use. Tasks are detached: nothing waits for them and nothing cancels them. Blocking work
-// (name look-ups, file writes, waiting on a server) goes to spawn_blocking, which runs on extra
-// threads so that it never starves the workers.
+// use. Tasks are detached: nothing waits for them and nothing cancels them. Blocking work (file
+// reads and writes, waiting for a dialog or the desktop) goes to spawn_blocking, which runs on
+// extra threads so that it never starves the workers. Nothing waits on the network here: the
+// HTTP client's transfers all run on its own network thread (shell/support/http/loop.h), so
+// that no number of stalled servers can take the threads the file commands need.
 #pragma once
 
 #include <condition_variable>

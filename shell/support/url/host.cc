@@ -1,12 +1,11 @@
 // Hosts: domains (through IDNA), IPv4 and IPv6 addresses, opaque hosts.
 #include "shell/support/url/host.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "shell/support/base/ascii.h"
 #include "shell/support/base/percent.h"
@@ -56,17 +55,62 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-// One label (or a run of labels joined by non-ASCII dots) through libidn2.
-bool idna_to_ascii(std::string_view label, std::string& out) {
-  if (label.find('\0') != label.npos) return false;  // libidn2 takes C strings
-  const std::string z(label);
-  std::uint8_t* res = nullptr;
-  const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(z.c_str()), &res,
-                                IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  const std::unique_ptr<std::uint8_t, void (*)(void*)> guard(res, idn2_free);
-  if (rc != IDN2_OK || res == nullptr) return false;
-  out += reinterpret_cast<const char*>(res);
-  return true;
+// True when a label of `domain` starts with "xn--" in any case.
+bool has_punycode_label(std::string_view domain) {
+  std::size_t start = 0;
+  for (;;) {
+    if (ascii_iequals(domain.substr(start, 4), "xn--")) return true;
+    const std::size_t dot = domain.find('.', start);
+    if (dot == domain.npos) return false;
+    start = dot + 1;
+  }
+}
+
+// UTS #46 processing as the URL Standard sets it: CheckBidi, CheckJoiners, non-transitional;
+// UseSTD3ASCIIRules off (the host parser checks the forbidden code points itself). Opened once
+// and never closed: it is immutable, every parsing thread shares it, and none may find it gone
+// while the process exits.
+const UIDNA* uts46() {
+  static const UIDNA* const idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* opened = uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+    return U_SUCCESS(status) ? opened : nullptr;
+  }();
+  return idna;
+}
+
+// What ICU reports but the URL Standard does not check: hyphen placement (CheckHyphens off)
+// and label and name lengths (VerifyDnsLength off, which also allows empty labels).
+constexpr std::uint32_t kUncheckedErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// UTS #46 ToASCII of the UTF-8 `domain`, appended to `out`. False on any error checked.
+bool uts46_to_ascii(std::string_view domain, std::string& out) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr || domain.size() > INT32_MAX / 4) return false;
+  const std::size_t begin = out.size();
+  // Punycode rarely makes a name longer than twice its UTF-8 form; ICU says when it does.
+  std::size_t capacity = domain.size() * 2 + 16;
+  for (;;) {
+    out.resize(begin + capacity);
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length = uidna_nameToASCII_UTF8(
+        idna, domain.data(), static_cast<std::int32_t>(domain.size()), out.data() + begin,
+        static_cast<std::int32_t>(capacity), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && static_cast<std::size_t>(length) > capacity) {
+      capacity = static_cast<std::size_t>(length);
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kUncheckedErrors) != 0) {
+      out.resize(begin);
+      return false;
+    }
+    out.resize(begin + static_cast<std::size_t>(length));
+    return true;
+  }
 }
 
 // The IPv4 number parser: decimal, octal ("0" prefix) or hex ("0x" prefix).
@@ -265,28 +309,12 @@ Status<UrlError> parse_ipv6(std::string_view s, std::string& out) {
 
 Status<UrlError> domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t begin = out.size();
-  const bool ascii = is_ascii(domain);
-  if (!ascii && !is_utf8(domain)) return unexpected(UrlError::IdnaError);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = domain.find('.', start);
-    const std::string_view label =
-        domain.substr(start, dot == domain.npos ? domain.npos : dot - start);
-    if (ascii || is_ascii(label)) {
-      // ASCII needs only lower-casing, unless it claims to be punycode.
-      const std::size_t label_start = out.size();
-      append_ascii_lower(out, label);
-      if (std::string_view(out).substr(label_start).starts_with("xn--")) {
-        const std::string lowered = out.substr(label_start);
-        out.resize(label_start);
-        if (!idna_to_ascii(lowered, out)) return unexpected(UrlError::IdnaError);
-      }
-    } else if (!idna_to_ascii(label, out)) {
-      return unexpected(UrlError::IdnaError);
-    }
-    if (dot == domain.npos) break;
-    out.push_back('.');
-    start = dot + 1;
+  if (is_ascii(domain) && !has_punycode_label(domain)) {
+    // ASCII without punycode: UTS #46 would only lower-case it.
+    append_ascii_lower(out, domain);
+  } else if (!is_utf8(domain) || !uts46_to_ascii(domain, out)) {
+    // Bytes that are not UTF-8 decode to U+FFFD, which UTS #46 disallows.
+    return unexpected(UrlError::IdnaError);
   }
   if (out.size() == begin) return unexpected(UrlError::IdnaError);
   return Ok{};

@@ -1,7 +1,7 @@
 // URL records as web browsers parse them (WHATWG URL Standard): parsing with or
 // without a base, the JS URL API's getters and setters, origins, default ports and
 // the percent-encode sets. Host names go through IDNA (UTS #46, non-transitional)
-// by way of libidn2.
+// by way of ICU.
 //
 // A Url keeps its serialisation (href) in one string plus the offsets of its
 // components, so every getter except origin() returns a view into it without

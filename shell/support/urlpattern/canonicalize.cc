@@ -8,8 +8,9 @@ namespace {
 
 // "https://dummy.invalid/": the special URL whose setters canonicalise values.
 Url dummy_url() {
-  static const Url dummy = *Url::parse("https://dummy.invalid/");
-  return dummy;
+  // Never destroyed: patterns may be compiled on tasks still running while the process ends.
+  static const Url* const dummy = new Url(*Url::parse("https://dummy.invalid/"));
+  return *dummy;
 }
 
 std::string rejected(std::string_view what, std::string_view value) {

@@ -24,8 +24,10 @@ struct MatchContext {
 };
 
 const pcre2_match_context* match_context() {
-  static const MatchContext m;  // read-only after construction; safe to share
-  return m.ctx;
+  // Read-only after construction, so safe to share; never destroyed, since tasks still running
+  // while the process ends may match with it.
+  static const MatchContext* const m = new MatchContext;
+  return m->ctx;
 }
 
 struct MatchData {

@@ -54,6 +54,19 @@ TEST(ArgReader, TypeErrorsNameFoundAndExpected) {
   }
 }
 
+// A string that is not UTF-8 (built natively, not read from a page's JSON) is described with
+// U+FFFD in place of the bad bytes, never by throwing.
+TEST(ArgReader, DescribesAStringThatIsNotUtf8) {
+  EXPECT_EQ(describe_json_value(Json(std::string("a\xff"
+                                                 "b"))),
+            "string \"a\xEF\xBF\xBD"
+            "b\"");
+  auto call = call_with(Json{{"rid", std::string("\xc3")}});
+  auto r = ArgReader(call, "close").required<std::uint32_t>("rid");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("string \"\xEF\xBF\xBD\""), std::string::npos) << r.error();
+}
+
 TEST(ArgReader, IntegersAndOptionals) {
   auto call = call_with(Json{{"rid", 4294967296ull}, {"n", -1}, {"ok", 7}, {"s", nullptr}});
   ArgReader args(call, "close");

@@ -61,11 +61,12 @@ TEST(TaskRuntime, WorkerCountFromEnvironment) {
 }
 
 TEST(TaskRuntime, BlockingWorkDoesNotStarveWorkers) {
-  TaskRuntime rt(1);
   std::mutex m;
   std::condition_variable cv;
   bool release = false, quick_done = false;
   int blocked = 0;
+  // Declared after what its tasks use, so that its end (which waits for them) comes first.
+  TaskRuntime rt(1);
   for (int i = 0; i < 4; ++i)
     rt.spawn_blocking([&] {
       std::unique_lock<std::mutex> g(m);

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <mutex>
+#include <thread>
 
+#include "shell/support/http/loop.h"
 #include "src/lib/app.h"
+#include "tests/unit/download/download_call.h"
+#include "tests/unit/http/support/stalled_server.h"
 #include "tests/unit/http/support/test_server.h"
 
 namespace orvel::program {
@@ -20,22 +26,8 @@ using orvel::test::ScopedEnv;
 using orvel::test::ScopedNoProxies;
 using orvel::test::TempDir;
 
-orvel::CommandCall call_with(orvel::CommandBody body) {
-  orvel::CommandCall call;
-  call.command = "download_file";
-  call.body = std::move(body);
-  return call;
-}
-
-// The command itself, with the call's arguments read as the page's call carries them.
-orvel::CommandResult fetch(orvel::CommandBody body) {
-  const orvel::CommandCall call = call_with(std::move(body));
-  return download_file(orvel::ArgReader(call, call.command));
-}
-
-// The answer as the page sees it: "null" or the rejection value's JSON text.
-std::string answer_text(const orvel::CommandResult& out) {
-  return out ? std::get<Json>(out.value()).dump() : out.error().dump();
+std::string fetch(orvel::CommandBody body) {
+  return download_answer(download_call(std::move(body)));
 }
 
 std::string pattern(std::size_t n) {
@@ -55,16 +47,8 @@ class DownloadFile : public ::testing::Test {
   }
   std::string out() const { return dir_.file("out.bin"); }
 
-  // Runs the task on another thread with a generous limit, so that a hang fails the test.
-  static orvel::CommandResult run(Json args) {
-    auto task = std::async(std::launch::async, [args = std::move(args)] { return fetch(args); });
-    if (task.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-      ADD_FAILURE() << "download_file did not finish";
-      std::abort();
-    }
-    return task.get();
-  }
-  orvel::CommandResult get(const std::string& url) { return run({{"url", url}, {"path", out()}}); }
+  static std::string run(Json args) { return fetch(std::move(args)); }
+  std::string get(const std::string& url) { return run({{"url", url}, {"path", out()}}); }
 };
 
 TEST_F(DownloadFile, StoresTheBodyAndResolvesWithNull) {
@@ -79,7 +63,7 @@ TEST_F(DownloadFile, StoresTheBodyAndResolvesWithNull) {
   };
   for (const auto& c : cases) {
     auto r = get(server().url(c.path));
-    EXPECT_EQ(answer_text(r), "null") << c.path;
+    EXPECT_EQ(r, "null") << c.path;
     EXPECT_EQ(read_file(out()), c.body) << c.path;
   }
 }
@@ -114,7 +98,7 @@ TEST_F(DownloadFile, RejectionsBeforeTheWriteLeaveNoFile) {
   };
   for (const auto& c : cases) {
     auto r = get(c.url);
-    EXPECT_EQ(answer_text(r), Json(c.text).dump()) << c.url;
+    EXPECT_EQ(r, Json(c.text).dump()) << c.url;
     EXPECT_FALSE(exists(out())) << c.url;
   }
 }
@@ -136,7 +120,7 @@ TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
   for (const auto& c : cases) {
     std::string url = server().url(c.path);
     auto r = get(url);
-    EXPECT_EQ(answer_text(r), Json(c.text.empty() ? sent + url + ")" : c.text).dump()) << c.path;
+    EXPECT_EQ(r, Json(c.text.empty() ? sent + url + ")" : c.text).dump()) << c.path;
     EXPECT_FALSE(exists(out())) << c.path;
   }
 }
@@ -144,7 +128,7 @@ TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
 TEST_F(DownloadFile, UntrustedCertificateIsASendFailure) {
   LocalServer tls(orvel::test::make_test_certificate());
   auto r = get(tls.url("/bytes/10"));
-  EXPECT_EQ(answer_text(r),
+  EXPECT_EQ(r,
             Json("请求失败: error sending request for url (" + tls.url("/bytes/10") + ")").dump());
   EXPECT_FALSE(exists(out()));
 }
@@ -155,28 +139,26 @@ TEST_F(DownloadFile, UnreachableServerIsASendFailure) {
     LocalServer gone;
     url = gone.url("/bytes/10");
   }
-  EXPECT_EQ(answer_text(get(url)),
-            Json("请求失败: error sending request for url (" + url + ")").dump());
+  EXPECT_EQ(get(url), Json("请求失败: error sending request for url (" + url + ")").dump());
 }
 
 TEST_F(DownloadFile, WriteFailuresCarryTheSystemText) {
   auto missing = run({{"url", server().url("/bytes/10")}, {"path", dir_.file("no/such/f")}});
-  EXPECT_EQ(answer_text(missing),
-            Json("写入文件失败: No such file or directory (os error 2)").dump());
+  EXPECT_EQ(missing, Json("写入文件失败: No such file or directory (os error 2)").dump());
   EXPECT_FALSE(exists(dir_.file("no")));
 
   auto folder = run({{"url", server().url("/bytes/10")}, {"path", dir_.path()}});
-  EXPECT_EQ(answer_text(folder), Json("写入文件失败: Is a directory (os error 21)").dump());
+  EXPECT_EQ(folder, Json("写入文件失败: Is a directory (os error 21)").dump());
 }
 
 TEST_F(DownloadFile, ExistingFileIsReplaced) {
-  ASSERT_EQ(answer_text(get(server().url("/bytes/5000"))), "null");
-  ASSERT_EQ(answer_text(get(server().url("/status/200?body=tiny"))), "null");
+  ASSERT_EQ(get(server().url("/bytes/5000")), "null");
+  ASSERT_EQ(get(server().url("/status/200?body=tiny")), "null");
   EXPECT_EQ(read_file(out()), "tiny");
 }
 
 TEST_F(DownloadFile, ServerSeesExactlyTheseHeaders) {
-  ASSERT_EQ(answer_text(get(server().url("/echo"))), "null");
+  ASSERT_EQ(get(server().url("/echo")), "null");
   EXPECT_EQ(read_file(out()), "GET /echo HTTP/1.1\nHost: 127.0.0.1:" +
                                   std::to_string(server().port()) + "\naccept: */*\n");
 }
@@ -184,13 +166,13 @@ TEST_F(DownloadFile, ServerSeesExactlyTheseHeaders) {
 TEST_F(DownloadFile, ProxyFromTheEnvironmentAndItsBypass) {
   LocalServer proxy(std::nullopt, LocalServer::Mode::Proxy);
   ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
-  ASSERT_EQ(answer_text(get(server().url("/echo"))), "null");
+  ASSERT_EQ(get(server().url("/echo")), "null");
   EXPECT_EQ(read_file(out()), "PROXY\nGET " + server().url("/echo") +
                                   " HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(server().port()) +
                                   "\naccept: */*\n");
 
   ScopedEnv bypass("no_proxy", "localhost,127.0.0.1");
-  ASSERT_EQ(answer_text(get(server().url("/status/200?body=direct"))), "null");
+  ASSERT_EQ(get(server().url("/status/200?body=direct")), "null");
   EXPECT_EQ(read_file(out()), "direct");
 }
 
@@ -220,8 +202,56 @@ TEST_F(DownloadFile, ArgumentErrorsNameUrlFirst) {
   };
   for (const auto& c : cases) {
     auto r = fetch(c.body);
-    EXPECT_EQ(answer_text(r), Json(c.text).dump());
+    EXPECT_EQ(r, Json(c.text).dump());
   }
+  EXPECT_FALSE(exists(out()));
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+// Downloads waiting on a server that never answers hold no thread each (more of them than the
+// runtime has blocking threads), and a loop that ends answers each of them once.
+TEST_F(DownloadFile, WaitingDownloadsHoldNoThreadAndEachIsAnsweredOnceWhenTheLoopEnds) {
+  constexpr std::size_t kWaiting = 600;
+  if (!orvel::test::allow_descriptors(2 * kWaiting + 256)) GTEST_SKIP() << "too few descriptors";
+  orvel::test::StalledServer stalled;
+  auto loop = orvel::http::Loop::create();
+  const std::size_t threads_before = thread_count();
+  std::mutex lock;
+  std::vector<std::string> answers;
+  for (std::size_t i = 0; i < kWaiting; ++i) {
+    const auto call =
+        download_call(Json{{"url", stalled.url("/" + std::to_string(i))}, {"path", out()}});
+    orvel::CommandReply reply(orvel::CallerView{1, "main", "main"}, "download_file", 1, 2,
+                              [&](const orvel::CallerView&, std::string_view, orvel::Answer a,
+                                  orvel::CallbackId, orvel::CallbackId) {
+                                std::lock_guard guard(lock);
+                                answers.push_back(answer_text(a));
+                              });
+    orvel::http::ClientOptions options;
+    options.loop = loop;
+    auto now = download_file(orvel::ArgReader(call, call.command), reply, std::move(options));
+    ASSERT_TRUE(now && std::holds_alternative<orvel::Deferred>(now.value()));
+  }
+  for (int i = 0; i < 2000 && stalled.accepted() < kWaiting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(stalled.accepted(), kWaiting);
+  EXPECT_LE(thread_count(), threads_before + 2);
+  {
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(answers.empty());
+  }
+
+  loop->shut_down();
+  std::lock_guard guard(lock);
+  ASSERT_EQ(answers.size(), kWaiting);
+  for (const auto& a : answers) EXPECT_EQ(a, Json("请求失败: Request canceled").dump());
   EXPECT_FALSE(exists(out()));
 }
 
@@ -245,15 +275,16 @@ std::future<Captured> dispatch(orvel::CommandCall call) {
   static const orvel::CommandList commands = orvel::program::command_dispatch();
   const orvel::CommandEntry* entry = orvel::find_command(commands, "download_file");
   EXPECT_NE(entry, nullptr);
-  EXPECT_EQ(entry->mode, orvel::RunMode::Blocking);
+  EXPECT_EQ(entry->mode, orvel::RunMode::Task);
   orvel::run_command(*entry, std::make_shared<orvel::CommandContext>(
                                  orvel::CommandContext{std::move(call), reply, nullptr}));
   return future;
 }
 
 TEST_F(DownloadFile, ThroughTheCommandHandlerResolvesNullOrRejectsWithText) {
-  auto ok = dispatch(call_with(Json{{"url", server().url("/bytes/777")}, {"path", out()}}));
-  auto bad = dispatch(call_with(Json{{"url", server().url("/status/404")}, {"path", out() + "2"}}));
+  auto ok = dispatch(download_call(Json{{"url", server().url("/bytes/777")}, {"path", out()}}));
+  auto bad =
+      dispatch(download_call(Json{{"url", server().url("/status/404")}, {"path", out() + "2"}}));
   ASSERT_EQ(ok.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   ASSERT_EQ(bad.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 

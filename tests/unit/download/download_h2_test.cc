@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "src/lib/download_file.h"
+#include "tests/unit/download/download_call.h"
 #include "tests/unit/http/support/h2_server.h"
 #include "tests/unit/http/support/test_server.h"
 
@@ -14,13 +14,10 @@ namespace {
 using orvel::Json;
 namespace t = orvel::test;
 
-orvel::CommandResult download(const Json& args, const std::string& trust_pem) {
-  orvel::CommandCall call;
-  call.command = "download_file";
-  call.body = args;
+std::string download(const Json& args, const std::string& trust_pem) {
   orvel::http::ClientOptions options;
   options.trust_override_pem = trust_pem;
-  return download_file(orvel::ArgReader(call, call.command), std::move(options));
+  return download_answer(download_call(args), std::move(options));
 }
 
 TEST(DownloadFileHttp2, StoresABodyServedOverHttp2) {
@@ -36,14 +33,12 @@ TEST(DownloadFileHttp2, StoresABodyServedOverHttp2) {
 
   auto stored = download({{"url", h2.url("/video.bin")}, {"path", out.file("v.bin")}},
                          t::read_file(tls.cert));
-  ASSERT_TRUE(stored) << stored.error().dump();
-  EXPECT_EQ(std::get<Json>(stored.value()), Json(nullptr));
+  EXPECT_EQ(stored, "null");
   EXPECT_EQ(t::read_file(out.file("v.bin")), data);
 
   auto missing =
       download({{"url", h2.url("/none")}, {"path", out.file("n.bin")}}, t::read_file(tls.cert));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), Json("HTTP 状态码错误: 404 Not Found"));
+  EXPECT_EQ(missing, Json("HTTP 状态码错误: 404 Not Found").dump());
   EXPECT_FALSE(t::exists(out.file("n.bin")));
 }
 

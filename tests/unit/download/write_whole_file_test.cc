@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "tests/unit/http/support/test_server.h"
+#include "tests/unit/support/failing_disk.h"
 
 namespace orvel::program {
 namespace {
@@ -55,6 +58,30 @@ TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
   ASSERT_TRUE(write_whole_file(dir.file("e"), {}));
   EXPECT_TRUE(orvel::test::exists(dir.file("e")));
   EXPECT_EQ(orvel::test::read_file(dir.file("e")), "");
+}
+
+// A write that cannot finish (past the file-size limit, with and without fallocate, or on a full
+// disk) leaves an existing file's bytes as they were, and no file where there was none.
+TEST(WriteWholeFile, AFailedWriteKeepsTheOldBytesAndLeavesNoNewFile) {
+  const std::string old(4000, 'o');
+  const std::vector<std::uint8_t> large(200000, 'n');
+  auto skipped = orvel::test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+    const std::string text = os_error_text(disk.error);
+    const std::string existing = folder + "/old.bin";
+    ASSERT_TRUE(write_whole_file(existing, bytes_of(old)));
+    auto replaced = write_whole_file(existing, large);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), text);
+    EXPECT_TRUE(orvel::test::read_file(existing) == old) << "the old bytes changed";
+    auto created = write_whole_file(folder + "/new.bin", large);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), text);
+    EXPECT_FALSE(orvel::test::exists(folder + "/new.bin"));
+    // What fits is written.
+    ASSERT_TRUE(write_whole_file(existing, bytes_of("fits")));
+    EXPECT_EQ(orvel::test::read_file(existing), "fits");
+  });
+  if (skipped) GTEST_SKIP() << *skipped;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/events/id_counter.h"
 #include "shell/events/page_channel.h"
 #include "shell/events/pending_channel_data.h"
+#include "shell/events/window_events.h"
 #include "tests/unit/events/events_fixture.h"
 
 namespace orvel::test {
@@ -158,6 +159,38 @@ TEST_F(ChannelTest, AChannelWhoseViewHasGoneFailsItsNextSend) {
   auto r = ch.send(Json(2));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kChannelGoneText);
+}
+
+// A channel named by a document ends with it: after a reload nothing of it, not even its end
+// message, reaches the new document, and the sender hears of it at its next message. A channel
+// named without a document follows whichever one the web view shows.
+TEST_F(ChannelTest, AChannelOfADocumentThatHasEndedFailsItsNextSend) {
+  CommandCall call;
+  call.command = "fetch_read_body";
+  call.body = Json{{"streamChannel", "__CHANNEL__:12"}};
+  call.view.id = view_;
+  call.view.document = shell_->document_of(view_);
+  CommandContext context{std::move(call), CommandReply({}, "x", 0, 0, [](auto&&...) {}), shell_};
+  auto named = context.args().required<PageChannel>("streamChannel");
+  ASSERT_TRUE(named);
+  const auto any = channel(13);
+  ASSERT_TRUE(named->send(Json(1)));
+  platform_.run_pending();
+  ASSERT_EQ(scripts().size(), 1u);
+
+  document_ended(*shell_, view_);
+  EXPECT_TRUE(named->send(Json(2)));
+  EXPECT_TRUE(any.send(Json(2)));
+  platform_.run_pending();
+  auto refused = named->send(Json(3));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kChannelGoneText);
+  named.value() = channel(14);  // the last copy of channel 12 goes: its end is not sent
+  platform_.run_pending();
+  EXPECT_EQ(scripts(),
+            (std::vector<std::string>{
+                "window.__ORVEL_INTERNALS__.runCallback(12, { message: 1, index: 0 })",
+                "window.__ORVEL_INTERNALS__.runCallback(13, { message: 2, index: 0 })"}));
 }
 
 TEST_F(ChannelTest, ChannelArgumentForms) {

@@ -337,7 +337,7 @@ TEST_F(CloseTest, ALabelledWindowListenerHoldsTheWindowOpen) {
 
 TEST_F(CloseTest, AnEarlierDocumentsListenerNoLongerHoldsTheWindow) {
   const auto old_id = listen_id("orvel://close-requested", R"({"kind":"Window","label":"main"})");
-  document_started(*shell_, view_);
+  document_ended(*shell_, view_);
   const auto before = scripts().size();
   platform_.close_window(window_);
   // Still named (the new document skips it), but the window closes.
@@ -362,7 +362,7 @@ TEST_F(EventCommandsTest, ListenInAWebViewThatHasGoneRegistersNothing) {
 
 TEST_F(EventCommandsTest, ANewDocumentDropsTheDataParkedForTheOldOne) {
   platform::Callbacks callbacks;
-  callbacks.on_document_started = [this](platform::WebViewId v) { document_started(*shell_, v); };
+  callbacks.on_document_ended = [this](platform::WebViewId v) { document_ended(*shell_, v); };
   platform_.set_callbacks(std::move(callbacks));
   PageChannel channel(shell_, view_, 3);
   ASSERT_TRUE(channel.send(Json(std::string(9000, 'x'))));

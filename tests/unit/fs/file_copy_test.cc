@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/plugins/fs/os_error.h"
+#include "tests/unit/support/failing_disk.h"
+
 namespace orvel::fs {
 namespace {
 
@@ -76,6 +79,39 @@ TEST_F(FileCopyTest, SourcesThatAreNoRegularFileFail) {
   auto linked = copy_regular_file(root_ + "/link", root_ + "/out");
   ASSERT_FALSE(linked);
   EXPECT_EQ(linked.error(), "Too many levels of symbolic links (os error 40)");
+}
+
+// A copy that cannot finish (past the file-size limit, with and without fallocate, or on a full
+// disk) leaves an existing destination as it was (bytes and mode), and no new destination.
+TEST_F(FileCopyTest, AFailedCopyKeepsTheDestinationAndLeavesNoNewOne) {
+  write("/large", std::string(200000, 'n'));
+  ::chmod((root_ + "/large").c_str(), 0640);
+  write("/small", "fits");
+  const std::string old(4000, 'o');
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto skipped = test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+    const std::string text = os_error_text(disk.error);
+    const std::string existing = folder + "/old.bin";
+    std::ofstream(existing, std::ios::binary) << old;
+    ::chmod(existing.c_str(), 0604);
+    auto replaced = copy_regular_file(root_ + "/large", existing);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), text);
+    EXPECT_TRUE(contents(existing) == old) << "the old bytes changed";
+    struct stat st;
+    ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    auto created = copy_regular_file(root_ + "/large", folder + "/new.bin");
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), text);
+    EXPECT_FALSE(stdfs::exists(folder + "/new.bin"));
+    ASSERT_TRUE(copy_regular_file(root_ + "/small", existing));
+    EXPECT_EQ(contents(existing), "fits");
+  });
+  if (skipped) GTEST_SKIP() << *skipped;
 }
 
 TEST_F(FileCopyTest, RemoveTreeRemovesLinksNotTheirTargets) {

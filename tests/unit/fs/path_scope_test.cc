@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "shell/plugins/fs/call_scope.h"
+#include "shell/plugins/fs/resolve.h"
 
 namespace orvel::fs {
 namespace {
@@ -143,6 +144,69 @@ TEST_F(PathScopeTest, SymbolicLinksAreMatchedByTheirTarget) {
   EXPECT_FALSE(allowed(*s, root_ + "/appdata/rel-out"));
   EXPECT_TRUE(allowed(*s, root_ + "/other/dangling-in"));
   EXPECT_EQ(matched_form(root_ + "/other/in"), root_ + "/appdata/top.txt");
+}
+
+TEST_F(PathScopeTest, NoLinkLeadsOutOfARestrictedScope) {
+  // Only the folder "allowed" is open. A dangling link's target with "..", a name below a
+  // linked folder, and a link to an existing file outside are all refused as the path the page
+  // gave; names inside, and links that stay inside, pass in the form the command then opens.
+  const std::string allowed = root_ + "/allowed";
+  stdfs::create_directories(allowed + "/sub");
+  touch("/allowed/old.txt");
+  stdfs::create_symlink("../other/new.txt", allowed + "/x");
+  stdfs::create_symlink(allowed + "/../other/new2.txt", allowed + "/abs");
+  stdfs::create_symlink("../missing/../other/new3.txt", allowed + "/via-missing");
+  stdfs::create_directory_symlink("../other", allowed + "/out-dir");
+  stdfs::create_symlink("../other/secret.txt", allowed + "/out-file");
+  stdfs::create_symlink("sub/../new4.txt", allowed + "/in");
+  stdfs::create_symlink("../allowed/sub/new5.txt", allowed + "/round-trip");
+  auto call = scope({root_ + "/allowed/**"}, {}, false);
+  const PathScope plugin(true);
+
+  struct Case {
+    std::string path;
+    std::optional<std::string> checked;  // nothing: refused
+  };
+  const std::vector<Case> cases = {
+      {allowed + "/x", std::nullopt},
+      {allowed + "/abs", std::nullopt},
+      {allowed + "/via-missing", std::nullopt},
+      {allowed + "/out-dir/new.txt", std::nullopt},
+      {allowed + "/out-dir/sub/new.txt", std::nullopt},
+      {allowed + "/out-file", std::nullopt},
+      {allowed + "/new.txt", allowed + "/new.txt"},
+      {allowed + "/old.txt", allowed + "/old.txt"},
+      {allowed + "/sub/a/b.txt", allowed + "/sub/a/b.txt"},
+      {allowed + "/in", allowed + "/new4.txt"},
+      {allowed + "/round-trip", allowed + "/sub/new5.txt"},
+  };
+  for (const Case& c : cases) {
+    auto r = check_path(c.path, plugin, *call, false);
+    if (!c.checked) {
+      ASSERT_FALSE(r) << c.path << " passed as " << r->checked;
+      EXPECT_EQ(r.error(), "forbidden path: " + c.path);
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->path, c.path);
+    EXPECT_EQ(r->checked, *c.checked);
+  }
+  // Nothing was created outside by the checks themselves.
+  EXPECT_FALSE(stdfs::exists(root_ + "/other/new.txt"));
+}
+
+TEST_F(PathScopeTest, AMissingPathIsMatchedByItsPlace) {
+  stdfs::create_directory_symlink(root_ + "/other", root_ + "/appdata/linked");
+  stdfs::create_symlink("../nowhere/../other/n.txt", root_ + "/appdata/dotted");
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {root_ + "/appdata/linked/new.txt", root_ + "/other/new.txt"},
+      {root_ + "/appdata/dotted", root_ + "/other/n.txt"},
+      {root_ + "/appdata/a/b", root_ + "/appdata/a/b"},
+      {root_ + "//appdata/./a", root_ + "/appdata/a"},
+      {"no-such-dir-here/x", "no-such-dir-here/x"},
+  };
+  for (const auto& [path, form] : cases) EXPECT_EQ(matched_form(path), form) << path;
+  EXPECT_EQ(canonical_leading_form(root_ + "/appdata/linked/a/../b"), root_ + "/other/b");
 }
 
 TEST_F(PathScopeTest, AnEntryAlsoMatchesThroughItsCanonicalForm) {

@@ -52,36 +52,89 @@ TEST(WriteBody, RequestErrorsInOrder) {
   }
 }
 
-TEST(WriteBody, OptionsHeaderIsReadOnlyWhenItIsVisibleAsciiJsonOfOptions) {
+TEST(WriteBody, OptionsHeaderOfWriteOptionsIsTaken) {
   struct Case {
     std::optional<std::string> header;
-    std::optional<int> flags;  // open flags of the options taken, nothing when ignored
+    bool append;
+    Creation creation;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt},
-      {R"({"append": true})", O_WRONLY | O_APPEND | O_CREAT},
-      {R"({"createNew": true})", O_WRONLY | O_TRUNC | O_CREAT | O_EXCL},
-      {R"({"create": false, "other": 1})", O_WRONLY | O_TRUNC},
-      {"{\"append\":\ttrue}", O_WRONLY | O_APPEND | O_CREAT},
-      {"{\"append\":\ntrue}", std::nullopt},                      // a line feed: not such text
-      {R"({"append": "yes"})", std::nullopt},                     // not write options
-      {R"({"baseDir": 24})", std::nullopt},                       // not write options
-      {"[1]", std::nullopt},                                      // not an object
-      {"{", std::nullopt},                                        // not JSON
-      {"{\"append\": true, \"x\": \"\xc3\xa9\"}", std::nullopt},  // not ASCII
+      {std::nullopt, false, Creation::IfMissing},
+      {R"({"append": true})", true, Creation::IfMissing},
+      {R"({"createNew": true, "create": false})", false, Creation::Exclusive},
+      {R"({"create": false, "other": [1, "x"]})", false, Creation::Never},  // unknown: ignored
+      {"{\"append\":\ttrue}", true, Creation::IfMissing},
+      {R"({"append": null, "mode": null})", false, Creation::IfMissing},  // null: absent
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.header.value_or("(none)"));
     auto options = parse_options_header(c.header);
-    EXPECT_EQ(options.has_value(), c.flags.has_value()) << c.header.value_or("(none)");
-    if (options && c.flags) {
-      EXPECT_EQ(open_flags(options), *c.flags) << *c.header;
-    }
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options->has_value(), c.header.has_value());
+    const WriteSettings settings = write_settings(*options);
+    EXPECT_EQ(settings.append, c.append);
+    EXPECT_EQ(settings.creation, c.creation);
+    EXPECT_EQ(settings.open_flags, O_NOFOLLOW);  // the checked path is opened, not a link
   }
-  EXPECT_EQ(open_flags(std::nullopt), O_WRONLY | O_CREAT | O_TRUNC);
-  auto with_mode = parse_options_header(R"({"mode": 384, "baseDir": 16})");
-  ASSERT_TRUE(with_mode);
-  EXPECT_EQ(with_mode->mode, 384u);
-  EXPECT_EQ(with_mode->base_dir, BaseFolder::AppCache);
+  auto with_base = parse_options_header(R"({"mode": 384, "baseDir": 16})");
+  ASSERT_TRUE(with_base && *with_base);
+  EXPECT_EQ((*with_base)->base_dir, BaseFolder::AppCache);
+}
+
+// A header that is there but is no write-options record refuses the call: taking it as absent
+// would truncate a file the page meant to append to.
+TEST(WriteBody, OptionsHeaderThatIsNoWriteOptionsIsRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"append": true, })",
+       "parse error at line 1, column 18: syntax error while parsing object key - unexpected "
+       "'}'; expected string literal"},
+      {R"({"append":true,"mode":"644"})", "invalid type: string \"644\", expected u32"},
+      {R"({"append": "yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {R"({"baseDir": 24})",
+       "invalid value: 24, expected one of: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "
+       "16, 17, 18, 19, 20, 21, 22, 23"},
+      {"[1]", "invalid type: sequence, expected struct WriteFileOptions"},
+      {"{",
+       "parse error at line 1, column 2: syntax error while parsing object key - unexpected end "
+       "of input; expected string literal"},
+      {"",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+      {"{\"append\":\ntrue}", "it may hold only tabs and visible ASCII characters"},
+      {"{\"append\": true, \"x\": \"\xc3\xa9\"}",
+       "it may hold only tabs and visible ASCII characters"},
+  };
+  for (const auto& [header, why] : cases) {
+    SCOPED_TRACE(header);
+    auto options = parse_options_header(header);
+    ASSERT_FALSE(options);
+    EXPECT_EQ(options.error(), "invalid options header: " + why);
+  }
+  // The request fails with it, after the body and the path.
+  CommandCall call = call_with(Bytes{1}, {{"path", "/x"}, {"Options", R"({"append": 1})"}});
+  auto request = read_write_request(call);
+  ASSERT_FALSE(request);
+  EXPECT_EQ(request.error(),
+            "invalid options header: invalid type: integer `1`, expected a boolean");
+  call.headers = {{"options", "{"}};
+  EXPECT_EQ(read_write_request(call).error(), "missing file path");
+}
+
+// A new file gets the permission bits of `mode` only: never setuid, setgid or sticky.
+TEST(WriteBody, ModeKeepsOnlyThePermissionBits) {
+  const std::vector<std::pair<std::string, mode_t>> cases = {
+      {"{}", 0666},
+      {R"({"mode": 384})", 0600},
+      {R"({"mode": 3583})", 0777},  // 0o6777
+      {R"({"mode": 4095})", 0777},  // 0o7777
+      {R"({"mode": 1023})", 0777},  // 0o1777
+  };
+  for (const auto& [header, mode] : cases) {
+    auto options = parse_options_header(header);
+    ASSERT_TRUE(options) << header;
+    EXPECT_EQ(write_settings(*options).mode, mode) << header;
+  }
+  EXPECT_EQ(write_settings(std::nullopt).mode, 0666u);
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "shell/support/http/loop.h"
+#include "tests/unit/http/support/stalled_server.h"
 #include "tests/unit/http/support/test_server.h"
 
 namespace orvel::http {
@@ -292,6 +295,46 @@ TEST_F(ClientTest, CancelEndsAWaitingBodyRead) {
   EXPECT_EQ(again.error().kind, ErrorKind::Canceled);
 }
 
+// Requests and body reads that wait are sockets in the loop, and a loop that ends answers each of
+// them once, as cancelled; a call made after its end is answered at once, in the same way.
+TEST_F(ClientTest, LoopThatEndsAnswersEveryWaitingCallOnce) {
+  constexpr int kWaiting = 50;
+  orvel::test::StalledServer stalled;
+  auto loop = Loop::create();
+  ClientOptions o;
+  o.loop = loop;
+  auto client = HttpClient::create(o);
+  ASSERT_TRUE(client);
+  std::atomic<int> heads{0}, reads{0}, canceled{0};
+  for (int i = 0; i < kWaiting; ++i) {
+    client->get(stalled.url("/")).send([&](Expected<HttpResponse, HttpError> r) {
+      ++heads;
+      if (!r && r.error().kind == ErrorKind::Canceled) ++canceled;
+    });
+  }
+  auto held = client->get(server().url("/hold404")).send();
+  ASSERT_TRUE(held) << held.error().to_string();
+  held->next_chunk([&](Expected<std::optional<Bytes>, HttpError> piece) {
+    ++reads;
+    if (!piece && piece.error().kind == ErrorKind::Canceled) ++canceled;
+  });
+  for (int i = 0; i < 1000 && stalled.accepted() < kWaiting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(stalled.accepted(), static_cast<std::size_t>(kWaiting));
+  EXPECT_EQ(loop->running(), static_cast<std::size_t>(kWaiting + 1));
+  EXPECT_EQ(heads.load() + reads.load(), 0);
+
+  loop->shut_down();
+  EXPECT_EQ(heads.load(), kWaiting);
+  EXPECT_EQ(reads.load(), 1);
+  EXPECT_EQ(canceled.load(), kWaiting + 1);
+  EXPECT_EQ(loop->running(), 0u);
+  auto late = client->get(server().url("/echo")).send();
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().kind, ErrorKind::Canceled);
+}
+
 TEST_F(ClientTest, MethodsAndBodiesWith303TurningIntoGet) {
   auto client = HttpClient::create();
   std::string text = "a=1";
@@ -442,6 +485,22 @@ TEST_F(TlsTest, HttpsGoesThroughTheProxyTunnel) {
   auto seen = fetch(tls_server().url("/echo"), o);
   ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
   EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");  // the origin server answered, tunnelled
+}
+
+// A proxy reached over TLS is checked against the client's trust set too: trusted, the request
+// goes through its tunnel; with the built-in roots alone, the proxy is refused.
+TEST_F(TlsTest, ProxyReachedOverTlsIsCheckedAgainstTheTrustSet) {
+  LocalServer proxy(orvel::test::make_test_certificate(), LocalServer::Mode::Proxy);
+  ScopedEnv https("HTTPS_PROXY", "https://127.0.0.1:" + std::to_string(proxy.port()));
+  ClientOptions o;
+  o.trust_override_pem = orvel::test::read_file(orvel::test::make_test_certificate().cert);
+  auto seen = fetch(tls_server().url("/echo"), o);
+  ASSERT_TRUE(seen) << seen.error().to_string() << " " << seen.error().cause;
+  EXPECT_EQ(seen->substr(0, 14), "GET /echo HTTP");
+
+  auto refused = fetch(tls_server().url("/echo"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::Request);
 }
 
 }  // namespace

@@ -30,5 +30,15 @@ TEST(TrustRoots, OneRootPerCertificateFileOfTheBuildMachine) {
   EXPECT_EQ(files, kTrustRootCount);
 }
 
+// Every client checks against one parsed store of the built-in roots: no connection parses (or
+// holds a copy of) the roots of its own.
+TEST(TrustRoots, OneParsedStoreOfTheBuiltInRootsForEveryClient) {
+  const TrustStore& store = built_in_trust_store();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(trust_store_size(store), kTrustRootCount);
+  EXPECT_EQ(built_in_trust_store().get(), store.get());
+  EXPECT_FALSE(trust_store_from_pem("no certificate here"));
+}
+
 }  // namespace
 }  // namespace orvel::http

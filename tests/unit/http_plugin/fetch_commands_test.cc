@@ -501,6 +501,62 @@ TEST_F(HttpPlugin, StalledBodyReadBlocksNothingAndEndsWhenCancelled) {
   EXPECT_EQ(answered->value, Json("Request canceled"));
 }
 
+// While the pages have more than 4 MiB of channel data untaken, a body read holds its next piece
+// back; it goes on once they have taken it, and a cancel meanwhile ends the read.
+TEST_F(HttpPlugin, BodyReadHoldsBackWhileThePagesLeaveTooMuchUntaken) {
+  const std::size_t untaken = std::size_t{5} << 20;
+  ASSERT_TRUE(pending_channel_data().reserve(untaken));
+  auto sent_to = [&](CallbackId channel) {
+    const std::string head = "runCallback(" + std::to_string(channel) + ", {";
+    for (const auto& script : platform_.webview(view_)->evaluated) {
+      if (script.find(head) != std::string::npos) return true;
+    }
+    return false;
+  };
+
+  auto held = send(config(server().url("/bytes/1000")));
+  ASSERT_TRUE(held.ok);
+  start("fetch_read_body", {{"rid", held.value["rid"]}, {"streamChannel", "__CHANNEL__:41"}});
+  auto reading = pending_;
+  auto cancelled_rid = call("fetch", {{"clientConfig", config(server().url("/bytes/1000"))}});
+  auto cancelled = call("fetch_send", {{"rid", cancelled_rid.value}});
+  ASSERT_TRUE(cancelled.ok);
+  start("fetch_read_body", {{"rid", cancelled.value["rid"]}, {"streamChannel", "__CHANNEL__:42"}});
+  auto cancelled_read = pending_;
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  for (const auto& r : {reading, cancelled_read}) {
+    std::lock_guard guard(r->lock);
+    EXPECT_FALSE(r->answer.has_value());
+  }
+  EXPECT_FALSE(sent_to(41));
+  EXPECT_FALSE(sent_to(42));
+
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", cancelled_rid.value}}).ok);
+  pending_ = cancelled_read;
+  auto ended = answer();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value, Json("Request canceled"));
+
+  pending_channel_data().release(untaken);
+  pending_ = reading;
+  auto done = answer();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->text, "null");
+  Stream s = stream(41);
+  ASSERT_GE(s.messages.size(), 2u);
+  EXPECT_EQ(s.messages.back(), Bytes{1});
+  std::string body;
+  for (std::size_t i = 0; i + 1 < s.messages.size(); ++i) {
+    ASSERT_EQ(s.messages[i].back(), 0);
+    body.append(s.messages[i].begin(), s.messages[i].end() - 1);
+  }
+  ASSERT_EQ(body.size(), 1000u);
+  for (std::size_t i = 0; i < body.size(); ++i)
+    ASSERT_EQ(static_cast<unsigned char>(body[i]), i % 251);
+  // The cancelled read sent nothing but the channel's end.
+  EXPECT_TRUE(stream(42).messages.empty());
+}
+
 TEST_F(HttpPlugin, CookiesStoredSentBackAndSavedWhenTheyExpire) {
   auto set = send(config(server().url("/cookies?c=s%3Dsession&c=p%3Dpersist%3B%20Max-Age%3D3600")));
   ASSERT_TRUE(set.ok) << set.value.dump();

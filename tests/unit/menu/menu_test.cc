@@ -10,6 +10,7 @@
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/shell.h"
 #include "shell/events/channel_scripts.h"
+#include "shell/events/window_events.h"
 #include "shell/platform/headless/headless_platform.h"
 #include "tests/unit/support/window_with_view.h"
 
@@ -34,6 +35,7 @@ class MenuTest : public ::testing::Test {
     view_ = main.view;
     platform::Callbacks callbacks;
     callbacks.on_menu = [this](const std::string& id) { shell_->menu_activated(id); };
+    callbacks.on_document_ended = [this](platform::WebViewId v) { document_ended(*shell_, v); };
     platform_.set_callbacks(std::move(callbacks));
   }
 
@@ -51,13 +53,15 @@ class MenuTest : public ::testing::Test {
     return out;
   }
   // Starts the command; `done` and `out` are set when it answers (on the main thread or a task).
-  void start(const std::string& name, Json body, std::string& out, bool& done) {
+  // `document`: the web view's document the call came from (0: the one it shows).
+  void start(const std::string& name, Json body, std::string& out, bool& done,
+             std::uint64_t document = 0) {
     const CommandEntry* entry = find_command(part_->commands, name);
     ASSERT_NE(entry, nullptr) << name;
     CommandCall call;
     call.command = name;
     call.body = std::move(body);
-    call.view = {view_, "main", "main"};
+    call.view = {view_, "main", "main", document};
     CommandReply reply(call.view, name, 1, 2,
                        [&](const CallerView&, std::string_view, Answer a, CallbackId, CallbackId) {
                          // Task commands answer from a worker thread.
@@ -302,6 +306,78 @@ TEST_F(MenuTest, AppMenuReplacesTheStandardOneAndPopupAnswersWhenClosed) {
             "error: unexpected menu item kind");
   EXPECT_EQ(call("set_as_windows_menu_for_nsapp", {{"rid", rid_of(menu)}}),
             "error: The resource id " + std::to_string(rid_of(menu)) + " is invalid.");
+}
+
+// Scripts evaluated in the web view since `from`.
+std::vector<std::string> since(const platform::HeadlessPlatform& p, platform::WebViewId view,
+                               std::size_t from) {
+  const auto& all = p.webview(view)->evaluated;
+  return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+}
+
+// A reload: the old document's item channels end with it (no message, no end message reaches
+// the new one), its handles are released, and the new document's channels start afresh, even
+// under the same callback id.
+TEST_F(MenuTest, ItemChannelsAndHandlesGoWithTheirDocument) {
+  const auto item = [](const char* id) {
+    return Json{{"id", id}, {"text", id}, {"handler", "__CHANNEL__:77"}};
+  };
+  Json menu = value("new", {{"kind", "Menu"}, {"options", {{"items", Json::array({item("go")})}}}});
+  value("set_as_window_menu", {{"rid", rid_of(menu)}});
+  ASSERT_TRUE(platform_.activate_menu_item("go", window_));
+  platform_.run_pending();
+  EXPECT_EQ(platform_.webview(view_)->evaluated.back(), channel_json_script(77, R"("go")", 0));
+
+  platform_.navigate(view_, "https://front.test/tool/index.html");
+  platform_.run_pending();
+  const std::size_t before = platform_.webview(view_)->evaluated.size();
+  ASSERT_TRUE(platform_.activate_menu_item("go", window_));  // still in the bar
+  platform_.run_pending();
+  EXPECT_EQ(since(platform_, view_, before), std::vector<std::string>{});
+  EXPECT_EQ(call("items", {{"rid", rid_of(menu)}, {"kind", "Menu"}}),
+            "error: The resource id " + std::to_string(rid_of(menu)) + " is invalid.");
+
+  Json next =
+      value("new", {{"kind", "Menu"}, {"options", {{"items", Json::array({item("again")})}}}});
+  value("set_as_window_menu", {{"rid", rid_of(next)}});
+  ASSERT_TRUE(platform_.activate_menu_item("again", window_));
+  platform_.run_pending();
+  EXPECT_EQ(since(platform_, view_, before),
+            std::vector<std::string>{channel_json_script(77, R"("again")", 0)});
+}
+
+// A context menu shown for a page that goes is closed and answered as a menu closed without a
+// choice; one asked for by a page that went before it could show (a call routed before a reload
+// whose turn on the main thread comes after it) never shows.
+TEST_F(MenuTest, APopupGoesWithItsPage) {
+  Json menu = value("new", {{"kind", "Menu"},
+                            {"options", {{"items", Json::array({{{"id", "x"}, {"text", "X"}}})}}}});
+  std::string answer;
+  bool done = false;
+  start("popup", {{"rid", rid_of(menu)}, {"kind", "Menu"}}, answer, done);
+  for (int i = 0; i < 400 && platform_.popups().empty(); ++i) {
+    platform_.run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(platform_.popups().size(), 1u);
+  EXPECT_EQ(platform_.popups()[0].page, view_);
+  platform_.end_web_process(view_);
+  EXPECT_TRUE(platform_.popups().empty());
+  EXPECT_TRUE(answered(done));
+  EXPECT_EQ(answer, "null");
+
+  platform_.navigate(view_, "https://front.test/tool/index.html");
+  Json again = value("new", {{"kind", "Menu"}});
+  std::string late;
+  bool late_done = false;
+  start("popup", {{"rid", rid_of(again)}, {"kind", "Menu"}}, late, late_done,
+        shell_->document_of(view_) - 1);
+  for (int i = 0; i < 400 && !answered(late_done); ++i) {
+    platform_.run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(late, "null");
+  EXPECT_TRUE(platform_.popups().empty());
 }
 
 TEST(MenuModel, Accelerators) {

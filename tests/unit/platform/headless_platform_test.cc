@@ -225,9 +225,9 @@ TEST_F(Fixture, SystemServices) {
   EXPECT_FALSE(p.clipboard_text().has_value());
   p.set_clipboard_text("剪映");
   EXPECT_EQ(p.clipboard_text(), "剪映");
-  EXPECT_TRUE(p.open_with_system("/tmp/x").has_value());
+  EXPECT_TRUE(p.launcher()->open_with_system("/tmp/x").has_value());
   p.fail_open_with("no handler");
-  auto failed = p.open_with_system("https://x.test/");
+  auto failed = p.launcher()->open_with_system("https://x.test/");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "no handler");
   EXPECT_EQ(p.opened(), std::vector<std::string>{"/tmp/x"});
@@ -337,9 +337,47 @@ TEST(HeadlessServices, DialogsAnswerLaterInOrder) {
   EXPECT_EQ(p.open_dialogs(), 0u);
 }
 
+// What a page or a window leaves open goes with it, answering as dismissed: a message dialog
+// with its last button, a file dialog with nothing chosen, a menu with no item.
+TEST(HeadlessServices, DialogsAndMenusGoWithTheirPageOrWindow) {
+  HeadlessPlatform p;
+  const WindowId window = p.create_window({}).value();
+  const WindowId other_window = p.create_window({}).value();
+  std::vector<std::string> answers;
+  const auto message = [&](WebViewId page, WindowId parent, std::vector<std::string> buttons) {
+    MessageDialogDesc d;
+    d.page = page;
+    d.parent = parent;
+    d.buttons = std::move(buttons);
+    const std::string name = "message " + std::to_string(page);
+    p.show_message_dialog(
+        d, [&answers, name](int b) { answers.push_back(name + " " + std::to_string(b)); });
+  };
+  FileDialogDesc file;
+  file.page = 5;
+  p.show_file_dialog(file, [&](FileDialogResult r) {
+    answers.push_back(std::string("file ") + (r ? "chosen" : "none"));
+  });
+  message(5, 0, {"Yes", "No"});
+  message(6, 0, {});
+  message(0, window, {"OK", "Cancel", "Other"});
+  p.popup_menu(other_window, 5, {}, std::nullopt, [&] { answers.push_back("menu 5"); });
+  p.popup_menu(other_window, 6, {}, std::nullopt, [&] { answers.push_back("menu 6"); });
+
+  p.dismiss_page(5);
+  EXPECT_EQ(answers, (std::vector<std::string>{"message 5 1", "file none", "menu 5"}));
+  EXPECT_EQ(p.open_dialogs(), 2u);
+  p.destroy_window(window);
+  EXPECT_EQ(answers.back(), "message 0 2");
+  p.dismiss_page(6);
+  EXPECT_EQ(answers.size(), 6u);
+  EXPECT_EQ(p.open_dialogs(), 0u);
+  EXPECT_TRUE(p.popups().empty());
+}
+
 TEST(HeadlessServices, OpenersRecordOrFail) {
   HeadlessPlatform p;
-  EXPECT_TRUE(p.open_with_program("https://x.test/", {"gio", "open"}).has_value());
+  EXPECT_TRUE(p.launcher()->open_with_program("https://x.test/", {"gio", "open"}).has_value());
   std::vector<Status<>> revealed;
   p.reveal_in_folder("/tmp/a.txt", [&](Status<> s) { revealed.push_back(std::move(s)); });
   p.fail_open_with("cannot start");

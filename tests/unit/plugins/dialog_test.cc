@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/events/window_events.h"
 #include "shell/plugins/dialog/message_rules.h"
 #include "shell/plugins/fs/path_scope.h"
 #include "shell/plugins/plugins.h"
 #include "tests/unit/plugins/plugin_fixture.h"
+#include "tests/unit/support/window_with_view.h"
 
 namespace orvel {
 namespace {
@@ -195,6 +197,73 @@ TEST_F(Dialog, FilesSavesCancelsAndPathsThatAreNotUtf8) {
   EXPECT_FALSE(bad->ok);
   EXPECT_EQ(bad->value, "path contains invalid UTF-8 characters");
   std::filesystem::remove_all(dir);
+}
+
+// A dialog belongs to the page that asked for it: the run step's document hook is wired.
+class DialogOfAPage : public Dialog {
+ public:
+  void SetUp() override {
+    Dialog::SetUp();
+    platform::Callbacks callbacks;
+    callbacks.on_document_ended = [this](platform::WebViewId v) { document_ended(*shell_, v); };
+    platform_.set_callbacks(std::move(callbacks));
+  }
+};
+
+struct DismissCase {
+  std::string command;
+  Json args;
+  Json answer;  // what a dismissed dialog answers
+};
+
+const DismissCase kDismissCases[] = {
+    {"message", {{"message", "m"}}, true},
+    {"ask", {{"message", "m"}}, false},
+    {"confirm", {{"message", "m"}}, false},
+    // Custom labels: the last button's label is compared with the first's.
+    {"confirm", {{"message", "m"}, {"okButtonLabel", "Same"}, {"cancelButtonLabel", "Same"}}, true},
+    {"open", {{"options", {{"multiple", true}}}}, nullptr},
+    {"save", {{"options", Json::object()}}, nullptr},
+};
+
+TEST_F(DialogOfAPage, ClosesWhenItsPageGoesAndAnswersAsDismissed) {
+  const auto other = test::open_window_with_view(platform_, *shell_, "other");
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"reload", [&] { platform_.navigate(view_, "https://front.test/tool/index.html"); }},
+      {"web process ended", [&] { platform_.end_web_process(view_); }},
+  };
+  for (const auto& c : kDismissCases) {
+    for (const auto& [ending, end_page] : endings) {
+      SCOPED_TRACE(c.command + " " + c.args.dump() + ", " + ending);
+      show(c.command, c.args);
+      // Another page's new document leaves it alone.
+      platform_.navigate(other.view, "https://front.test/other.html");
+      ASSERT_EQ(platform_.open_dialogs(), 1u);
+      EXPECT_FALSE(answered());
+      end_page();
+      EXPECT_EQ(platform_.open_dialogs(), 0u);
+      auto got = answer();
+      ASSERT_TRUE(got);
+      EXPECT_TRUE(got->ok);
+      EXPECT_EQ(got->value, c.answer);
+    }
+  }
+  EXPECT_EQ(platform_.message_dialogs().back().page, view_);
+  EXPECT_EQ(platform_.file_dialogs().back().page, view_);
+}
+
+TEST_F(DialogOfAPage, ACallWhosePageHasGoneMeanwhileShowsNoDialog) {
+  for (const auto& c : kDismissCases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    start(c.command, c.args);
+    // The page reloads before the dialog reaches the main thread.
+    platform_.navigate(view_, "https://front.test/tool/index.html");
+    auto got = answer();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value, c.answer);
+  }
+  EXPECT_TRUE(platform_.message_dialogs().empty());
+  EXPECT_TRUE(platform_.file_dialogs().empty());
 }
 
 }  // namespace

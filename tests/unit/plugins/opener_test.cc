@@ -97,6 +97,25 @@ TEST_F(Opener, OpensExactlyTheProgramsUrls) {
             "No such file or directory (os error 2)");
 }
 
+TEST_F(Opener, TargetsHoldingANulByteAreRefusedWhole) {
+  const std::string url = std::string("https://x.test/a") + '\0' + "-evil";
+  auto opened = call("open_url", {{"url", url}});
+  EXPECT_FALSE(opened.ok);
+  EXPECT_EQ(opened.value, "Invalid argument (os error 22)");
+  auto revealed = call("reveal_item_in_dir", {{"path", std::string("/tmp") + '\0' + "/x"}});
+  EXPECT_FALSE(revealed.ok);
+  EXPECT_EQ(revealed.value, "file name contained an unexpected NUL byte");
+  EXPECT_TRUE(platform_.opened().empty());
+  EXPECT_TRUE(platform_.revealed().empty());
+}
+
+TEST_F(Opener, OpensUrlsWithoutTheMainThread) {
+  start("open_url", {{"url", "https://x.test/a"}});
+  ASSERT_TRUE(answered_without_main_loop());
+  EXPECT_EQ(answer()->value, Json(nullptr));
+  EXPECT_EQ(platform_.opened(), std::vector<std::string>{"https://x.test/a"});
+}
+
 TEST_F(Opener, RevealsTheCanonicalPathOrGivesTheSystemsError) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("orvel-reveal-" + std::to_string(::getpid()));

@@ -9,18 +9,26 @@
 namespace orvel::test {
 
 void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
+  std::vector<PluginPtr> plugins;
+  plugins.push_back(std::move(plugin));
+  use(std::move(plugins), std::move(settings));
+}
+
+void PluginTest::use(std::vector<PluginPtr> plugins, PluginSettings settings) {
   AppContext context;
   context.identity.name = "沃恩剪映小助手";
   context.settings.plugins = std::move(settings);
   context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
   shell_ = std::make_shared<Shell>(platform_, std::move(context),
                                    LaunchKey::from_text("0123456789abcdefghij"), CommandList{});
-  plugin_name_ = plugin->name;
-  if (plugin->initialize) {
-    auto started = plugin->initialize(*shell_);
-    ASSERT_TRUE(started) << started.error();
+  plugin_name_ = plugins.front()->name;
+  for (auto& plugin : plugins) {
+    if (plugin->initialize) {
+      auto started = plugin->initialize(*shell_);
+      ASSERT_TRUE(started) << started.error();
+    }
+    shell_->add_plugin(std::move(plugin));
   }
-  shell_->add_plugin(std::move(plugin));
   shell_->start();
   const auto main = open_window_with_view(platform_, *shell_, "main");
   window_ = main.window;
@@ -28,7 +36,11 @@ void PluginTest::use(PluginPtr plugin, PluginSettings settings) {
 }
 
 void PluginTest::start(const std::string& command, Json args) {
-  const Plugin* plugin = shell_->find_plugin(plugin_name_);
+  start_in(plugin_name_, command, std::move(args));
+}
+
+void PluginTest::start_in(const std::string& plugin_name, const std::string& command, Json args) {
+  const Plugin* plugin = shell_->find_plugin(plugin_name);
   ASSERT_NE(plugin, nullptr);
   const CommandEntry* entry = find_command(plugin->commands, command);
   ASSERT_NE(entry, nullptr) << command;
@@ -45,6 +57,7 @@ void PluginTest::start(const std::string& command, Json args) {
     } else {
       out = PageAnswer{true, Json(std::get<ResolvedBytes>(answer).bytes)};
     }
+    out->thread = std::this_thread::get_id();
   };
   CommandCall call;
   call.command = command;
@@ -53,7 +66,7 @@ void PluginTest::start(const std::string& command, Json args) {
   call.authority = shell_->shared_authority();
   {
     auto lock = call.authority->lock();
-    auto rules = call.authority->match_rules("plugin:" + plugin_name_ + "|" + command, "main",
+    auto rules = call.authority->match_rules("plugin:" + plugin_name + "|" + command, "main",
                                              "main", CallerOrigin::local());
     ASSERT_TRUE(rules.has_value()) << "not granted: " << command;
     call.rules = *rules;
@@ -87,6 +100,15 @@ std::optional<PageAnswer> PluginTest::answer() {
 bool PluginTest::answered() {
   std::lock_guard guard(pending_->lock);
   return pending_->answer.has_value();
+}
+
+bool PluginTest::answered_without_main_loop(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!answered()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 PageAnswer PluginTest::call(const std::string& command, Json args) {

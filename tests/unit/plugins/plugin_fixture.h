@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
@@ -22,21 +24,29 @@ namespace orvel::test {
 struct PageAnswer {
   bool ok = false;
   Json value;
-  std::string text;  // a resolved JSON value's text as written, member order included
+  std::string text;        // a resolved JSON value's text as written, member order included
+  std::thread::id thread;  // the thread that answered
 };
 
 class PluginTest : public ::testing::Test {
  public:
   // A shell whose registry holds this plugin, initialised as the run step does.
   void use(PluginPtr plugin, PluginSettings settings = {});
+  // The same with several plugins; calls go to the first unless start_in() names another.
+  void use(std::vector<PluginPtr> plugins, PluginSettings settings = {});
 
   // Starts a call of plugin:NAME|command; answer() then waits for it.
   void start(const std::string& command, Json args);
+  // Starts a call of plugin:`plugin`|command.
+  void start_in(const std::string& plugin, const std::string& command, Json args);
   // Turns the main loop until the started call is answered (at most a few seconds); nullopt
   // when it is not.
   std::optional<PageAnswer> answer();
   // Whether the started call has been answered, without waiting.
   bool answered();
+  // Waits (at most `limit`) for the started call's answer without turning the main loop, so
+  // that only a call that needs nothing of the main thread is answered.
+  bool answered_without_main_loop(std::chrono::milliseconds limit = std::chrono::seconds(5));
   // start + answer.
   PageAnswer call(const std::string& command, Json args = Json::object());
 

@@ -130,6 +130,30 @@ TEST_F(ShellOpen, StartFailuresAndArgumentErrors) {
             "invalid args `path` for command `open`: invalid type: integer `1`, expected a string");
 }
 
+TEST_F(ShellOpen, ATargetHoldingANulByteIsRefusedWhole) {
+  // Passed on, the target would end at the NUL: "abc" would be opened.
+  const std::string cut = std::string("abc") + '\0' + "-evil";
+  for (const Json& args : {Json{{"path", cut}}, Json{{"path", cut}, {"with", "firefox"}},
+                           Json{{"path", std::string(1, '\0')}}}) {
+    auto got = call("open", args);
+    EXPECT_FALSE(got.ok) << args.dump();
+    EXPECT_EQ(got.value, std::string(kIoPrefix) + "Invalid argument (os error 22)");
+  }
+  EXPECT_TRUE(platform_.opened().empty());
+  EXPECT_TRUE(platform_.opened_with().empty());
+}
+
+TEST_F(ShellOpen, StartsAndAnswersWithoutTheMainThread) {
+  start("open", {{"path", "https://x.test/a"}});
+  ASSERT_TRUE(answered_without_main_loop());
+  EXPECT_EQ(answer()->value, Json(nullptr));
+  start("open", {{"path", "https://x.test/b"}, {"with", "chromium"}});
+  ASSERT_TRUE(answered_without_main_loop());
+  EXPECT_EQ(platform_.opened(), std::vector<std::string>{"https://x.test/a"});
+  using Opened = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(platform_.opened_with(), (Opened{{"https://x.test/b", {"chromium"}}}));
+}
+
 TEST(ShellOpenSettings, NoValidatorOrTheDefaultPattern) {
   struct Case {
     PluginSettings settings;

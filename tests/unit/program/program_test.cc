@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 
+#include "context/access/access_tables.h"
 #include "context/app_context.h"
+#include "shell/commands/shell_parts.h"
 #include "shell/core/fatal.h"
 #include "src/lib/app.h"
 #include "src/lib/context_thread.h"
@@ -68,10 +73,61 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
   EXPECT_FALSE(builder.plugins().back()->page_script.empty());  // link interception on
   std::vector<std::pair<std::string_view, orvel::RunMode>> commands;
   for (const auto& entry : builder.command_handler()) commands.emplace_back(entry.name, entry.mode);
-  EXPECT_EQ(commands, (std::vector<std::pair<std::string_view, orvel::RunMode>>{
-                          {"get_version", orvel::RunMode::Main},
-                          {"download_file", orvel::RunMode::Blocking}}));
+  EXPECT_EQ(commands,
+            (std::vector<std::pair<std::string_view, orvel::RunMode>>{
+                {"get_version", orvel::RunMode::Main}, {"download_file", orvel::RunMode::Task}}));
   EXPECT_EQ(builder.launch_key().text().size(), 20u);
+}
+
+// The access table and the command lists name one set of commands: every granted key of a
+// plugin or shell group is a command of that group's list, and every command of a list is
+// granted, apart from the keys below, which the table grants on purpose although no command
+// answers them (the page gets "Command … not found" or "plugin tray not found"), and the channel
+// fetch, which the bridge lets through without the table.
+TEST(ProgramBuilder, AccessTableAndCommandListsAgree) {
+  const std::set<std::string> granted_without_command = {
+      "plugin:fs|scope-app-index",
+      "plugin:fs|scope-app-recursive",
+      "plugin:tray|get_by_id",
+      "plugin:tray|new",
+      "plugin:tray|remove_by_id",
+      "plugin:tray|set_icon",
+      "plugin:tray|set_icon_as_template",
+      "plugin:tray|set_menu",
+      "plugin:tray|set_show_menu_on_left_click",
+      "plugin:tray|set_temp_dir_path",
+      "plugin:tray|set_title",
+      "plugin:tray|set_tooltip",
+      "plugin:tray|set_visible",
+      "plugin:webview|internal_toggle_devtools",
+  };
+  const std::set<std::string> listed_without_grant = {"plugin:__ORVEL_CHANNEL__|fetch"};
+
+  orvel::ShellBuilder builder = program_builder();
+  std::vector<orvel::PluginPtr> parts = orvel::create_shell_parts();
+  std::vector<const orvel::Plugin*> groups;
+  for (const auto& plugin : builder.plugins()) groups.push_back(plugin.get());
+  for (const auto& part : parts) groups.push_back(part.get());
+  std::set<std::string> listed;
+  for (const orvel::Plugin* group : groups) {
+    for (const auto& entry : group->commands) {
+      listed.insert("plugin:" + group->name + "|" + std::string(entry.name));
+    }
+  }
+  std::set<std::string> granted;
+  for (const auto& [key, rules] : orvel::build_command_table().allowed) {
+    if (key.starts_with("plugin:")) granted.insert(key);
+  }
+
+  std::set<std::string> only_granted, only_listed;
+  std::ranges::set_difference(granted, listed, std::inserter(only_granted, only_granted.end()));
+  std::ranges::set_difference(listed, granted, std::inserter(only_listed, only_listed.end()));
+  EXPECT_EQ(only_granted, granted_without_command);
+  EXPECT_EQ(only_listed, listed_without_grant);
+  // The program's own commands are outside the table.
+  for (const auto& entry : builder.command_handler()) {
+    EXPECT_FALSE(granted.contains(std::string(entry.name))) << entry.name;
+  }
 }
 
 TEST(Context, ValuesOfTheProgram) {
@@ -161,7 +217,7 @@ TEST(ContextThread, NamedWithAnExact8MiBStack) {
         system_name = buf;
         return build_app_context();
       },
-      std::source_location::current());
+      orvel::SourceLocation::current());
   EXPECT_TRUE(ctx);
   EXPECT_EQ(stack, 8388608u);
   EXPECT_EQ(name, "generated orvel context creation");
@@ -171,7 +227,7 @@ TEST(ContextThread, NamedWithAnExact8MiBStack) {
 TEST(ContextThread, APanicLeavesNoContextAndAReport) {
   testing::internal::CaptureStderr();
   auto ctx = run_on_context_thread([]() -> orvel::AppContext { throw std::runtime_error("boom"); },
-                                   std::source_location::current());
+                                   orvel::SourceLocation::current());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ctx);
   EXPECT_NE(err.find("thread 'generated orvel context creation' panicked at "), std::string::npos)

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(PageScripts, InNode,
                                          "scheme_request_and_reply",
                                          "concurrent_replies_by_content_type", "payload_forms",
                                          "fallback_to_messages", "unknown_callback_warns",
-                                         "calls_wait_for_ipc", "events_delivery_and_unregister",
+                                         "callback_ids_never_clash", "calls_wait_for_ipc",
+                                         "events_delivery_and_unregister",
                                          "batch_runs_each_entry_in_order", "dialog_print_and_drag",
                                          "link_clicks", "nav_buttons"));
 

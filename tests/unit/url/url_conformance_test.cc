@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,18 +19,6 @@ json load(const std::string& name) {
   std::ifstream in(std::string(ORVEL_URL_TESTDATA_DIR) + "/" + name);
   EXPECT_TRUE(in.good()) << "cannot open " << name;
   return json::parse(in);
-}
-
-// Cases whose result depends on the IDNA tables of the libidn2 in use, with the
-// reason; they are run and reported, but not counted as failures.
-const std::map<std::string, std::string>& idna_dependent() {
-  static const std::map<std::string, std::string> cases = {
-      // U+2603 SNOWMAN is valid under UTS #46 (the URL Standard's IDNA) but
-      // DISALLOWED under IDNA2008 (RFC 5892), which libidn2 enforces on every label.
-      {"ftp://%e2%98%83", "libidn2 rejects U+2603 as IDNA2008-disallowed"},
-      {"https://%e2%98%83", "libidn2 rejects U+2603 as IDNA2008-disallowed"},
-  };
-  return cases;
 }
 
 std::string getter(const Url& u, const std::string& name) {
@@ -71,7 +58,7 @@ constexpr const char* kGetters[] = {"href",     "origin", "protocol", "username"
 
 TEST(UrlConformance, ParsingCases) {
   const json data = load("urltestdata.json");
-  int passed = 0, failed = 0, idna = 0;
+  int passed = 0, failed = 0;
   for (const json& t : data) {
     if (!t.is_object()) continue;  // comment line
     const std::string input = t.at("input").get<std::string>();
@@ -103,20 +90,14 @@ TEST(UrlConformance, ParsingCases) {
     }
     if (why.empty()) {
       ++passed;
-    } else if (idna_dependent().count(input)) {
-      // Known to differ, but only by libidn2's verdict on the host.
-      EXPECT_TRUE(!parsed && parsed.error() == UrlError::IdnaError) << json(input).dump();
-      ++idna;
-      std::cout << "  IDNA-dependent, not counted: " << json(input).dump() << ": " << why << "\n";
     } else {
       ++failed;
       ADD_FAILURE() << "input " << json(input).dump() << " base " << t.value("base", json()).dump()
                     << ": " << why;
     }
   }
-  std::cout << "urltestdata.json: " << passed << " passed, " << failed << " failed, " << idna
-            << " IDNA-dependent\n";
-  EXPECT_EQ(passed + failed + idna, 687);
+  std::cout << "urltestdata.json: " << passed << " passed, " << failed << " failed\n";
+  EXPECT_EQ(passed + failed, 687);
 }
 
 TEST(UrlConformance, SetterCases) {

@@ -262,9 +262,12 @@ TEST(UrlSetters, ReportRejectedValues) {
 
 TEST(UrlSetters, FilePathnameDropsLeadingEmptySegments) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"//x//y", "file:///x//y"}, {"//C|/x", "file:///C:/x"},  // the drive letter that comes first
-                                                               // is normalised
-      {"//C|x", "file:///C|x"},   {"C|/x", "file:///C:/x"},   {"//", "file:///"},
+      {"//x//y", "file:///x//y"},
+      {"//C|/x", "file:///C:/x"},  // the drive letter that comes first
+                                   // is normalised
+      {"//C|x", "file:///C|x"},
+      {"C|/x", "file:///C:/x"},
+      {"//", "file:///"},
   };
   for (const auto& [value, href] : cases) {
     Url u = must_parse("file:///old");
@@ -320,6 +323,46 @@ TEST(HostHelpers, Canonicalize) {
   EXPECT_EQ(canonicalize_host("4294967296", true).error(), UrlError::InvalidIpv4Address);
   EXPECT_EQ(*domain_to_ascii("\xe4\xbd\xa0\xe5\xa5\xbd.COM"), "xn--6qq79v.com");
   EXPECT_EQ(domain_to_ascii("xn--a.com").error(), UrlError::IdnaError);
+}
+
+// UTS #46 as the URL Standard runs it: symbols and emoji are valid, hyphens and label lengths
+// are not checked, joiners and right-to-left labels are.
+TEST(HostHelpers, DomainToAsciiFollowsUts46) {
+  struct Case {
+    std::string_view domain;
+    std::optional<std::string_view> ascii;  // none: IdnaError
+  };
+  const std::vector<Case> cases = {
+      {"\u2603.net", "xn--n3h.net"},           // snowman
+      {"\U0001F4A9.la", "xn--ls8h.la"},        // emoji
+      {"I\u2665NY.com", "xn--iny-zx5a.com"},   // a symbol among letters, mapped to lower case
+      {"\u2615\uFF0Ecom", "xn--53h.com"},      // a full-width dot separates labels
+      {"XN--N3H.example", "xn--n3h.example"},  // punycode in capitals
+      {"-\u00e9-.com", "xn-----bja.com"},      // hyphens at both ends
+      {"a..\u00e9.", "a..xn--9ca."},           // empty labels
+      {std::string_view("\u00e9"
+                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+       "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-95f"},  // over 63
+      {"a\u200Db.com", std::nullopt},      // a joiner out of context
+      {"\u05D0a.com", std::nullopt},       // a left-to-right letter in a Hebrew label
+      {"\u00AD", std::nullopt},            // maps to nothing
+      {"\xef\xbf\xbf.com", std::nullopt},  // U+FFFF
+  };
+  for (const Case& c : cases) {
+    auto got = domain_to_ascii(c.domain);
+    if (c.ascii) {
+      ASSERT_TRUE(got) << c.domain << ": " << to_string(got.error());
+      EXPECT_EQ(*got, *c.ascii) << c.domain;
+    } else {
+      ASSERT_FALSE(got) << c.domain << " gave " << *got;
+      EXPECT_EQ(got.error(), UrlError::IdnaError) << c.domain;
+    }
+  }
+  // Through the parser: a symbol host keeps its punycode form in every getter.
+  const Url u = must_parse("https://\u2603.example/a");
+  EXPECT_EQ(u.href(), "https://xn--n3h.example/a");
+  EXPECT_EQ(u.hostname(), "xn--n3h.example");
+  EXPECT_EQ(u.origin(), "https://xn--n3h.example");
 }
 
 }  // namespace

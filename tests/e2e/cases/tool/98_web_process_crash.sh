@@ -47,15 +47,13 @@ sleep 2
 check web_process_no_page_after_giving_up test "$(grep -cF "$answered" "$RESULTS")" -eq "$before"
 check program_lives_on_after_web_process_endings kill -0 "$PID"
 
-# A dialog that a killed page had opened stays up, modal over the window, with nobody left to
-# read its answer; the user dismisses it, and the window takes Close Window again.
+# A dialog that a killed page had opened went with the page: nobody presses a key here, and none
+# is left over the window, which takes Close Window again.
 other_windows() {
   xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx "$WIN"
 }
 for _ in $(seq 1 20); do
-  left="$(other_windows | head -1)"
-  [ -z "$left" ] && break
-  xdotool windowfocus --sync "$left" 2>/dev/null && xdotool key --clearmodifiers Escape
+  [ -z "$(other_windows)" ] && break
   sleep 0.2
 done
-check dialogs_of_killed_pages_dismissed test -z "$(other_windows)"
+check dialogs_of_killed_pages_closed_with_them test -z "$(other_windows)"

@@ -314,6 +314,32 @@ const cases = {
     assert.strictEqual(I().convertFileSrc('x', 'ipc'), 'ipc://localhost/x');
   },
 
+  async callback_ids_never_clash() {
+    // A random source that gives ids already in use: each of them is drawn again, so two calls
+    // and a listener in flight keep five entries of their own.
+    const draws = [7, 7, 7, 9, 9, 7, 11, 11, 9, 7, 13, 13, 11, 14];
+    Object.defineProperty(window, 'crypto', {
+      configurable: true,
+      value: { getRandomValues(array) { array[0] = draws.shift(); return array; } },
+    });
+    run(rendered.page);
+    const first = I().invoke('first');
+    const listener = I().transformCallback((v) => 'heard ' + v);
+    const second = I().invoke('second');
+    assert.strictEqual(draws.length, 0);
+    assert.deepStrictEqual([...I().callbacks.keys()], [7, 9, 11, 13, 14]);
+    assert.strictEqual(listener, 11);
+    const ids = fetched.map((f) => [f.headers['Orvel-Callback'], f.headers['Orvel-Error']]);
+    assert.deepStrictEqual(ids, [['7', '9'], ['13', '14']]);
+    fetched[1].resolve(response({ 'Orvel-Response': 'ok', 'Content-Type': 'text/plain' }, 'two'));
+    fetched[0].resolve(response({ 'Content-Type': 'text/plain' }, 'refused'));
+    assert.strictEqual(await second, 'two');
+    await assert.rejects(first, (e) => e === 'refused');
+    assert.deepStrictEqual([...I().callbacks.keys()], [11], 'only the listener stays');
+    assert.strictEqual(I().runCallback(listener, 1), 'heard 1');
+    assert.strictEqual(warnings.length, 0);
+  },
+
   async calls_wait_for_ipc() {
     // The bridge scripts without `ipc`: calls queue until it appears.
     const [pattern, ipc, core, delivery] = rendered.pieces;

@@ -46,13 +46,29 @@
     const text = new TextEncoder().encode("héllo 中\n");
     e2e.eq(await outcome(writeFile(dir() + "/t.txt", text, undefined, "write_text_file")), ok(null), "text");
     e2e.eq(await read(dir() + "/t.txt"), Array.from(text), "text read back");
-    // A header that is not visible ASCII JSON of write options is ignored: create and truncate.
-    e2e.eq(await outcome(fs("write_file", new Uint8Array([3]),
-      { headers: { path: encodeURIComponent(p), options: "{not json" } })), ok(null), "bad options");
-    e2e.eq(await read(p), [3], "bad options ignored");
-    // The mode of a new file (checked from outside).
+    // An options header that is no write-options record refuses the call; the file keeps its
+    // bytes (taken as absent, it would have been truncated instead of appended to).
+    const refused = [
+      ['{"append": true, }', "parse error at line 1, column 18: syntax error while parsing object " +
+        "key - unexpected '}'; expected string literal"],
+      ['{"append":true,"mode":"644"}', 'invalid type: string "644", expected u32'],
+    ];
+    for (const [options, why] of refused) {
+      e2e.eq(await outcome(fs("write_file", new Uint8Array([3]),
+        { headers: { path: encodeURIComponent(p), options } })), err("invalid options header: " + why),
+        "options " + options);
+    }
+    const notJson = await outcome(fs("write_file", new Uint8Array([3]),
+      { headers: { path: encodeURIComponent(p), options: "{not json" } }));
+    e2e.assert(typeof notJson.err === "string" && notJson.err.startsWith("invalid options header: "),
+      "not JSON: " + JSON.stringify(notJson));
+    e2e.eq(await read(p), [5, 6], "bad options leave the file");
+    e2e.eq(await outcome(writeFile(p, new Uint8Array([3]))), ok(null), "rewrite");
+    // The mode of a new file (checked from outside): permission bits only, never setuid/setgid.
     e2e.eq(await outcome(writeFile(dir() + "/private.bin", new Uint8Array([1]), { mode: 0o600 })),
       ok(null), "mode");
+    e2e.eq(await outcome(writeFile(dir() + "/no-setid.bin", new Uint8Array([1]), { mode: 0o6777 })),
+      ok(null), "mode 6777");
   });
 
   e2e.add("fs_write_file_request_errors", async () => {

@@ -1,0 +1,172 @@
+#include "shell/plugins/fs/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "shell/plugins/fs/os_error.h"
+
+namespace orvel::fs {
+namespace {
+
+// The largest count one write is asked for: two less than 2^31.
+constexpr std::size_t kMaxWrite = 2147483646;
+
+// Allocates the blocks of [0, size), growing the file to `size` when it is shorter. 0,
+// EOPNOTSUPP where the file system cannot, or the errno (ENOSPC, EDQUOT, EFBIG...).
+int reserve(int fd, std::uint64_t size) {
+  int rc;
+  do {
+    rc = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  return errno == ENOSYS ? EOPNOTSUPP : errno;
+}
+
+int set_length(int fd, std::uint64_t length) {
+  int rc;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+// Replaces or appends; a file that is no regular file takes the bytes as a stream.
+int store(int fd, std::span<const std::uint8_t> bytes, bool append) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return write_all(fd, bytes);
+  if (append) {
+    const int err = write_all(fd, bytes);
+    if (err != 0) (void)set_length(fd, static_cast<std::uint64_t>(st.st_size));
+    return err;
+  }
+  return replace_contents(fd, bytes.size(), [bytes](int to, std::uint64_t from, std::uint64_t end) {
+    return write_all_at(to, bytes.subspan(from, end - from), from);
+  });
+}
+
+}  // namespace
+
+WriteTarget open_write_target(const std::string& path, Creation creation, int flags, mode_t mode) {
+  WriteTarget target;
+  flags |= O_WRONLY;
+  if (creation == Creation::Exclusive) {
+    target.fd = open_file(path, flags | O_CREAT | O_EXCL, mode);
+    target.created = static_cast<bool>(target.fd);
+  } else {
+    for (int attempt = 0;; ++attempt) {
+      target.fd = open_file(path, flags);
+      if (target.fd || errno != ENOENT || creation == Creation::Never) break;
+      // Missing: create it so that this call knows it did.
+      target.fd = open_file(path, flags | O_CREAT | O_EXCL, mode);
+      if (target.fd) {
+        target.created = true;
+        break;
+      }
+      if (errno != EEXIST) break;
+      // Made meanwhile by another writer, or a link to a missing file (followed when `flags`
+      // allow): open it as it is now, not as created here.
+      if (attempt == 2) {
+        target.fd = open_file(path, flags | O_CREAT, mode);
+        break;
+      }
+    }
+  }
+  if (!target.fd) {
+    target.error = errno;
+    return target;
+  }
+  struct stat st;
+  if (target.created && ::fstat(target.fd.get(), &st) == 0) {
+    target.device = st.st_dev;
+    target.inode = st.st_ino;
+  }
+  return target;
+}
+
+void remove_created(const WriteTarget& target, const std::string& path) {
+  if (!target.created) return;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == target.device && st.st_ino == target.inode) {
+    ::unlink(path.c_str());
+  }
+}
+
+int replace_contents(int fd, std::uint64_t size, const RangeWriter& write) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  const auto old_size = static_cast<std::uint64_t>(st.st_size);
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+  // The old bytes are overwritten from 0 to `in_place`; what lies past it is written (or its
+  // blocks allocated) first, so that a lack of space shows before any old byte changes.
+  std::uint64_t in_place = size;
+  if (size > 0) {
+    int err = reserve(fd, size);
+    if (err == EOPNOTSUPP) {
+      in_place = std::min(size, old_size);
+      err = in_place < size ? write(fd, in_place, size) : 0;
+    }
+    if (err != 0) {
+      // Also frees what a failed allocation left past the old end.
+      (void)set_length(fd, old_size);
+      return err;
+    }
+  }
+  if (in_place > 0) {
+    if (int err = write(fd, 0, in_place)) return err;
+  }
+  return size < old_size ? set_length(fd, size) : 0;
+}
+
+Status<WriteFailure> write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const WriteSettings& settings) {
+  const int flags = settings.open_flags | (settings.append ? O_APPEND : 0);
+  WriteTarget target = open_write_target(path, settings.creation, flags, settings.mode);
+  if (!target.fd) return unexpected(WriteFailure{true, target.error});
+  int err = store(target.fd.get(), bytes, settings.append);
+  if (err == 0) err = close_reporting(target.fd);
+  if (err == 0) return Ok{};
+  remove_created(target, path);
+  return unexpected(WriteFailure{false, err});
+}
+
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kMaxWrite));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return kWroteNothing;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data(), std::min(bytes.size(), kMaxWrite), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return kWroteNothing;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+int close_reporting(UniqueFd& fd) {
+  // Linux releases the descriptor whatever close reports; an interruption loses nothing.
+  if (::close(fd.release()) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+}  // namespace orvel::fs
