@@ -187,10 +187,11 @@ TEST_F(ChannelTest, AChannelOfADocumentThatHasEndedFailsItsNextSend) {
   EXPECT_EQ(refused.error(), kChannelGoneText);
   named.value() = channel(14);  // the last copy of channel 12 goes: its end is not sent
   platform_.run_pending();
-  EXPECT_EQ(scripts(),
-            (std::vector<std::string>{
-                "window.__ORVEL_INTERNALS__.runCallback(12, { message: 1, index: 0 })",
-                "window.__ORVEL_INTERNALS__.runCallback(13, { message: 2, index: 0 })"}));
+  std::vector<std::string> calls;
+  for (const auto& script : scripts()) calls.push_back(page_call(script));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       R"(window.__ORVEL_INTERNALS__.runCallback(12, {"message":1,"index":0}))",
+                       R"(window.__ORVEL_INTERNALS__.runCallback(13, {"message":2,"index":0}))"}));
 }
 
 TEST_F(ChannelTest, ChannelArgumentForms) {
