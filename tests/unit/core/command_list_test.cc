@@ -130,7 +130,9 @@ TEST(CommandList, ALargeBodyIsWholeForItsCommandAndKeptWhileItsContextIsHeld) {
     std::shared_ptr<CommandContext> kept = held ? context : nullptr;
     run_command(count, std::move(context));
     EXPECT_EQ(std::get<ResolvedJson>(d.s->answer).text, "100000");
-    if (held) EXPECT_EQ(std::get<Json>(kept->call.body).size(), 100000u);
+    if (held) {
+      EXPECT_EQ(std::get<Json>(kept->call.body).size(), 100000u);
+    }
   }
 }
 
