@@ -89,8 +89,9 @@ TEST(WriteWholeFile, AFailedWriteKeepsTheOldBytesAndLeavesNoNewFile) {
   const std::string old(4000, 'o');
   const std::vector<std::uint8_t> large(200000, 'n');
   std::optional<std::string> skipped;
-  for (const auto& [how, write] : kWriters) {
+  for (const auto& [how, writer] : kWriters) {
     SCOPED_TRACE(how);
+    const Writer write = writer;  // a plain variable: clang 14 captures no structured binding
     skipped = orvel::test::on_failing_disks([&](const auto& disk, const std::string& folder) {
       const std::string text = os_error_text(disk.error);
       const std::string existing = folder + "/old.bin";
