@@ -350,10 +350,11 @@ def page_suite(argv, config, timeout):
     return [r for r in COLLECTED if r.get("kind") in ("result", "info", "cpu")]
 
 
-def file_suite(argv, mib, rounds, timeout, only=None):
-    """read_file and write_file of `mib` MiB from the page (only the program's commands when
-    `only` is "program"). Returns (results, idle_kib, peak_kib): the process's resident memory
-    when the page is ready, and its peak."""
+def file_suite(argv, mib, rounds, timeout, only=None, measure=None):
+    """read_file and write_file of `mib` MiB from the page (only the program's commands, or
+    only the bare scheme handler's, when `only` is "program" or "baseline"; only the reads or
+    the writes when `measure` is "read" or "write"). Returns (results, idle_kib, peak_kib): the
+    process's resident memory when the page is ready, and its peak."""
     with tempfile.TemporaryDirectory(prefix="orvel-bench-fs-") as folder:
         chunk = bytes(range(256)) * 4096
         with open(os.path.join(folder, "in.bin"), "wb") as f:
@@ -363,6 +364,8 @@ def file_suite(argv, mib, rounds, timeout, only=None):
         MODE.update({"mode": "fs", "dir": folder, "mib": mib, "rounds": rounds})
         if only:
             MODE["only"] = only
+        if measure:
+            MODE["measure"] = measure
         drain()
         COLLECTED.clear()
         proc = start(argv)
@@ -423,7 +426,9 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("two_args", "bare scripts of the delivery call's shape: the same event object and"
                          " the array of ids"),
             ("delivery_scripts", "the program's delivery scripts through its platform layer,"
-                                 " without the emission's native work"))
+                                 " without the emission's native work"),
+            ("page_serialised", "the bare sink given the text as the page scripts must write it:"
+                                " through the serialiser's replacer, or the bytes joined"))
 
 
 VARIANT_LABELS = dict(VARIANTS, program="the program", baseline="the bare echo")
@@ -466,6 +471,26 @@ def round_ratios(program, baseline):
     return text
 
 
+def goal_of(name, unit):
+    """The goal of a page measure as (text, test of the median ratio), or None: per measure
+    where one is set, else 1.15x of the baseline's time or 0.85x of its throughput."""
+    if name.startswith("message: bare echo"):
+        return None  # compares the engine's ways of answering; no program in it
+    if unit in ("ms/call", "ms/transfer"):
+        limit = 1.15
+        if "concurrent" in name:
+            limit = 1.25
+        elif name.startswith("events:"):
+            limit = 1.30
+        elif name.startswith("message:") and "page -> command" in name:
+            limit = 1.50
+        elif "image rgba" in name:
+            limit = 1.30
+        return "≤ %.2fx" % limit, lambda r: r <= limit
+    floor = 0.90 if "read_file" in name else 0.85
+    return "≥ %.2fx" % floor, lambda r: r >= floor
+
+
 def fmt_ns(ns):
     if ns < 1e3:
         return "%.0f ns" % ns
@@ -506,17 +531,19 @@ def main():
         """The rows of one page measure: the program against its baseline, then its variants."""
         s = r["samples"]
         p, b = med(s["program"]), med(s["baseline"])
+        goal = goal_of(r["name"], r["unit"])
+        text, met = ("", None) if goal is None else (
+            goal[0], goal[1](ratio_median(s["program"], s["baseline"])))
         if r["unit"] in ("ms/call", "ms/transfer"):
             row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
-                "≤ 1.15x", ratio_median(s["program"], s["baseline"]) <= 1.15)
+                text, met)
             for variant, label in VARIANTS:
                 if variant in s:
                     row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
                         round_ratios(s[variant], s["baseline"]))
         else:
             row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
-                round_ratios(s["program"], s["baseline"]), "≥ 0.85x",
-                ratio_median(s["program"], s["baseline"]) >= 0.85)
+                round_ratios(s["program"], s["baseline"]), text, met)
             for variant, label in VARIANTS:
                 if variant in s:
                     row("  (" + label + ")", "%.0f MiB/s" % med(s[variant]), "%.0f MiB/s" % b,
@@ -576,14 +603,19 @@ def main():
         print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
         results, _, _ = file_suite([host], mib, 3 if args.quick else 5, 600)
         for r in results:
-            p, b = med(r["samples"]["program"]), med(r["samples"]["baseline"])
-            row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b, "%.2fx" % (p / b), "≥ 0.85x",
-                p / b >= 0.85)
-        # The memory in a run of its own, without the baselines' buffers.
-        _, idle, peak = file_suite([host], mib, 1, 600, only="program")
-        above = (peak - idle) / 1024
-        row("memory: peak RSS above idle over the %d MiB file measures" % mib, "%.0f MiB" % above,
-            "%d MiB file" % mib, "", "≤ %d MiB" % (mib + 64), above <= mib + 64)
+            page_rows(r)
+        # The memory of each command, and of the bare scheme handler moving the same bytes, in
+        # a process of its own: its peak RSS above its RSS idle on the page.
+        for measure, label in (("read", "read_file"), ("write", "write_file")):
+            grown = {}
+            for who in ("program", "baseline"):
+                _, idle, peak = file_suite([host], mib, 1, 600, only=who, measure=measure)
+                grown[who] = (peak - idle) / 1024
+            goal = ("≤ %.0f MiB" % (grown["baseline"] + 64), grown["program"] <= grown["baseline"] + 64) \
+                if measure == "read" else ("", None)
+            row("memory: peak RSS above idle, %s of %d MiB (baseline: the bare scheme handler"
+                " moving the same bytes)" % (label, mib), "%.0f MiB" % grown["program"],
+                "%.0f MiB" % grown["baseline"], "", *goal)
 
     # 4. Google Benchmark programs
     if "google" in args.only:

@@ -22,7 +22,8 @@ inline constexpr std::size_t kParseFormLimit = 1073741822;
 // text: the transport sets it from the posting frame.
 Expected<ParsedCall> read_message(std::string_view text);
 
-// The script that settles the page's callback for this answer.
+// The script that settles the page's callback for this answer: a short value in the batch
+// form (shell/platform/page_batch.h), a long one as a call of runCallback of its own.
 std::string reply_script(const Answer& answer, CallbackId ok, CallbackId err);
 
 // "console.error(<text as a JSON string>)".

@@ -1,8 +1,10 @@
 #include "shell/events/channel_scripts.h"
 
 #include "shell/core/fatal.h"
+#include "shell/platform/page_batch.h"
 #include "shell/scripts/embedded_js.h"
 #include "shell/scripts/template.h"
+#include "shell/support/base/byte_array_json.h"
 
 namespace orvel {
 namespace {
@@ -22,24 +24,29 @@ std::string call_with(CallbackId callback, std::string_view value) {
 
 std::string channel_json_script(CallbackId callback, std::string_view json_text,
                                 std::uint32_t index) {
+  if (platform::batchable_json(json_text)) {
+    std::string value = "{\"message\":";
+    value.reserve(value.size() + json_text.size() + 24);
+    value.append(json_text).append(",\"index\":").append(std::to_string(index)).push_back('}');
+    return platform::batch_script(platform::BatchKind::Callback, callback, value);
+  }
   std::string value = "{ message: ";
   value.append(json_text).append(", index: ").append(std::to_string(index)).append(" }");
   return call_with(callback, value);
 }
 
 std::string channel_bytes_script(CallbackId callback, const Bytes& bytes, std::uint32_t index) {
-  std::string value = "{ message: new Uint8Array([";
-  value.reserve(value.size() + bytes.size() * 4 + 32);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) value.push_back(',');
-    value.append(std::to_string(bytes[i]));
-  }
-  value.append("]).buffer, index: ").append(std::to_string(index)).append(" }");
-  return call_with(callback, value);
+  std::string value = "{\"index\":";
+  value.reserve(value.size() + byte_array_size(bytes) + 24);
+  value.append(std::to_string(index)).append(",\"bytes\":");
+  append_byte_array(value, bytes);
+  value.push_back('}');
+  return platform::batch_script(platform::BatchKind::ChannelBytes, callback, value);
 }
 
 std::string channel_end_script(CallbackId callback, std::uint32_t index) {
-  return call_with(callback, "{ end: true, index: " + std::to_string(index) + " }");
+  return platform::batch_script(platform::BatchKind::Callback, callback,
+                                "{\"end\":true,\"index\":" + std::to_string(index) + "}");
 }
 
 std::string channel_fetch_script(CallbackId callback, std::uint32_t data_id, std::uint32_t index) {

@@ -1,6 +1,7 @@
-// The scripts that carry channel messages to the page: the callback form
-// window.__ORVEL_INTERNALS__.runCallback(<id>, <value>) with an inline message, a fetched one or
-// the end message. Pure functions; any thread.
+// The scripts that carry channel messages to the page: runCallback(<id>, <value>) with an inline
+// message, a fetched one or the end message. Inline messages and the end message go in the batch
+// form (shell/platform/page_batch.h); a JSON message that cannot go into a batch is the call
+// window.__ORVEL_INTERNALS__.runCallback(<id>, <value>) of its own. Pure functions; any thread.
 #pragma once
 
 #include <cstdint>

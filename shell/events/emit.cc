@@ -5,6 +5,7 @@
 #include "shell/events/event_args.h"
 #include "shell/events/id_counter.h"
 #include "shell/events/webview_gone.h"
+#include "shell/platform/page_batch.h"
 #include "shell/scripts/embedded_js.h"
 #include "shell/scripts/template.h"
 
@@ -29,15 +30,24 @@ std::uint32_t next_listener_id() {
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
                             const std::vector<std::uint32_t>& ids) {
-  std::string script = "window.__internal_unstable_listeners_function_id__({event: ";
-  script.reserve(script.size() + event.size() + payload_json.size() + ids.size() * 11 + 32);
-  script.append(Json(std::string(event)).dump()).append(", payload: ").append(payload_json);
-  script.append("}, [");
+  std::string list = "[";
+  list.reserve(ids.size() * 11 + 2);
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i != 0) script.push_back(',');
-    script.append(std::to_string(ids[i]));
+    if (i != 0) list.push_back(',');
+    list.append(std::to_string(ids[i]));
   }
-  script.append("])");
+  list.push_back(']');
+  const std::string name = Json(std::string(event)).dump();
+  if (platform::batchable_json(payload_json)) {
+    std::string object = "{\"event\":";
+    object.reserve(object.size() + name.size() + payload_json.size() + 12);
+    object.append(name).append(",\"payload\":").append(payload_json).push_back('}');
+    return platform::batch_script(platform::BatchKind::Event, object, list);
+  }
+  std::string script = "window.__internal_unstable_listeners_function_id__({event: ";
+  script.reserve(script.size() + name.size() + payload_json.size() + list.size() + 16);
+  script.append(name).append(", payload: ").append(payload_json).append("}, ");
+  script.append(list).append(")");
   return script;
 }
 

@@ -16,6 +16,9 @@ class Shell;
 // The process-wide listener ids: 0 first, then one more per registration, wrapping.
 std::uint32_t next_listener_id();
 
+// The delivery call of the event to the listeners `ids`: the event {"event": <name>, "payload":
+// <json>} and the ids in the batch form (shell/platform/page_batch.h), or, for a payload that
+// cannot go into a batch,
 // window.__internal_unstable_listeners_function_id__({event: "<name>", payload: <json>}, [ids])
 std::string delivery_script(std::string_view event, std::string_view payload_json,
                             const std::vector<std::uint32_t>& ids);

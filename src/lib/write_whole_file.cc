@@ -1,5 +1,12 @@
 #include "src/lib/write_whole_file.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "shell/plugins/fs/os_error.h"
 #include "shell/plugins/fs/replace_file.h"
 
@@ -7,15 +14,61 @@ namespace orvel::program {
 
 std::string os_error_text(int error_number) { return orvel::fs::os_error_text(error_number); }
 
+namespace {
+
+orvel::Status<std::string> written(orvel::Status<orvel::fs::WriteFailure> outcome) {
+  if (!outcome) return orvel::unexpected(os_error_text(outcome.error().error));
+  return orvel::Ok{};
+}
+
+}  // namespace
+
 orvel::Status<std::string> write_whole_file(const std::string& path,
                                             std::span<const std::uint8_t> bytes) {
   if (path.find('\0') != std::string::npos) {
     return orvel::unexpected(std::string("file name contained an unexpected NUL byte"));
   }
   // Created when missing with mode 0666 before the umask; links in the path are followed.
-  auto written = orvel::fs::write_file_bytes(path, bytes, orvel::fs::WriteSettings{});
-  if (!written) return orvel::unexpected(os_error_text(written.error().error));
-  return orvel::Ok{};
+  return written(orvel::fs::write_file_bytes(path, bytes, orvel::fs::WriteSettings{}));
+}
+
+orvel::Status<std::string> write_whole_file_from(const std::string& path, int source,
+                                                 std::uint64_t size) {
+  if (path.find('\0') != std::string::npos) {
+    return orvel::unexpected(std::string("file name contained an unexpected NUL byte"));
+  }
+  return written(orvel::fs::write_file_from(path, source, size, orvel::fs::WriteSettings{}));
+}
+
+orvel::Expected<orvel::fs::UniqueFd, std::string> open_spool(const std::string& path,
+                                                             std::uint64_t expected) {
+  std::vector<std::string> folders;
+  if (path.find('\0') == std::string::npos) {
+    const std::size_t slash = path.rfind('/');
+    folders.push_back(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  folders.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+  int error = 0;
+  for (const auto& folder : folders) {
+    orvel::fs::UniqueFd fd = orvel::fs::open_file(folder, O_TMPFILE | O_RDWR, 0600);
+    if (!fd) {
+      error = errno;
+      continue;
+    }
+    if (expected > 0 && expected <= static_cast<std::uint64_t>(INT64_MAX)) {
+      int rc;
+      do {
+        rc = ::fallocate(fd.get(), 0, 0, static_cast<off_t>(expected));
+      } while (rc != 0 && errno == EINTR);
+      if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return orvel::unexpected(os_error_text(errno));
+    } else if (expected > 0) {
+      return orvel::unexpected(os_error_text(EFBIG));
+    }
+    return fd;
+  }
+  return orvel::unexpected(os_error_text(error));
 }
 
 }  // namespace orvel::program

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "shell/plugins/fs/unique_fd.h"
 #include "shell/support/base/expected.h"
 
 namespace orvel::program {
@@ -17,6 +18,18 @@ namespace orvel::program {
 // Blocking; any thread.
 orvel::Status<std::string> write_whole_file(const std::string& path,
                                             std::span<const std::uint8_t> bytes);
+
+// The same with the first `size` bytes of the regular file open as `source` as the new contents.
+orvel::Status<std::string> write_whole_file_from(const std::string& path, int source,
+                                                 std::uint64_t size);
+
+// An unnamed file open for reading and writing, to hold a body until it replaces the file at
+// `path`: in that file's folder where the file system allows (so that the copy can share
+// blocks), else in the temporary folder. It is gone once closed. Space for `expected` bytes is
+// taken at once where the file system can, so that a body which cannot be stored fails before
+// it is read. The error is the system's text. Blocking; any thread.
+orvel::Expected<orvel::fs::UniqueFd, std::string> open_spool(const std::string& path,
+                                                             std::uint64_t expected);
 
 // The system's description of an error number and " (os error N)".
 std::string os_error_text(int error_number);

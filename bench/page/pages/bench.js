@@ -485,21 +485,23 @@
       sunk = resolve;
       window.webkit.messageHandlers.benchsink.postMessage(text);
     });
+    // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
+    const ipcReplacer = (_key, value) => {
+      if (value instanceof Map) return Object.fromEntries(value.entries());
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+        return value.__ORVEL_TO_IPC_KEY__();
+      }
+      return value;
+    };
     for (const mib of want("message_big") ? config.message_sizes || [] : []) {
       const n = mib * 1024 * 1024;
       const jsonValue = await internals.invoke("bench_json", { n });
       // The page's own share of sending the JSON array: writing its text with and without a
       // replacer like the transport's (milliseconds, no I/O).
       {
-        const replacer = (_key, value) => {
-          if (value instanceof Map) return Object.fromEntries(value.entries());
-          if (value instanceof Uint8Array) return Array.from(value);
-          if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-          if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
-            return value.__ORVEL_TO_IPC_KEY__();
-          }
-          return value;
-        };
+        const replacer = ipcReplacer;
         const objectsFirst = (_key, value) => {
           if (typeof value !== "object" || value === null) return value;
           if (value instanceof Map) return Object.fromEntries(value.entries());
@@ -544,13 +546,18 @@
       }, timed, config.big_rounds);
       // The page's own work to write the text is part of both: the transport writes the message
       // from the value, the baseline writes the same value's text.
+      // Variants: the bare sink given the text as the page scripts must write it (the JSON
+      // through the serialiser's replacer; the bytes as the transport joins them), the floor of
+      // any program that keeps the page scripts' serialisation.
       await measure("message: " + mib + " MiB JSON array page -> command", "ms/transfer", {
         program: () => internals.invoke("bench_sink", jsonValue),
         baseline: () => rawSink(JSON.stringify(jsonValue)),
+        page_serialised: () => rawSink(JSON.stringify(jsonValue, ipcReplacer)),
       }, timed, config.big_rounds);
       await measure("message: " + mib + " MiB raw bytes page -> command", "ms/transfer", {
         program: () => internals.invoke("bench_sink", bytes),
         baseline: () => rawSink(JSON.stringify(Array.from(bytes))),
+        page_serialised: () => rawSink("[" + bytes.join(",") + "]"),
       }, timed, config.big_rounds);
     }
 
@@ -595,11 +602,14 @@ async function fileSuite(config, report) {
       program: () => fs("write_file", body, { headers: { path: encodeURIComponent(config.dir + "/out.bin") } }),
       baseline: () => fetch("benchraw://localhost/sink", { method: "POST", body }).then((r) => r.text()),
     };
-    const got = await read.program();
-    if (got.byteLength !== n) throw new Error("read_file gave " + got.byteLength + " bytes");
-    // {"only": "program"}: the program's commands alone, for its memory.
+    // {"only": "program" or "baseline"}: those alone, for their memory; {"measure": "read" or
+    // "write"}: that measure alone.
     const names = config.only ? [config.only] : ["program", "baseline"];
-    if (!config.only && (await read.baseline()).byteLength !== n) throw new Error("raw bytes: wrong length");
+    for (const v of names) {
+      if (config.measure === "write") break;
+      const got = await read[v]();
+      if (got.byteLength !== n) throw new Error(v + " read gave " + got.byteLength + " bytes");
+    }
     async function measure(name, variants) {
       const samples = {};
       for (const v of names) samples[v] = [];
@@ -613,8 +623,8 @@ async function fileSuite(config, report) {
       }
       await report({ kind: "result", name, unit: "MiB/s", samples });
     }
-    await measure("scheme: read_file of " + config.mib + " MiB", read);
-    await measure("scheme: write_file of " + config.mib + " MiB", write);
+    if (config.measure !== "write") await measure("scheme: read_file of " + config.mib + " MiB", read);
+    if (config.measure !== "read") await measure("scheme: write_file of " + config.mib + " MiB", write);
   } catch (e) {
     await report({ kind: "error", text: String(e && e.message ? e.message : e) });
     return;

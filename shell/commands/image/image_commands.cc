@@ -3,6 +3,7 @@
 #include "shell/commands/image/image.h"
 #include "shell/commands/main_query.h"
 #include "shell/core/shell.h"
+#include "shell/support/base/byte_array_json.h"
 
 namespace orvel {
 namespace {
@@ -36,7 +37,10 @@ Expected<std::shared_ptr<Image>> image_of(CommandContext& c) {
 CommandResult rgba(CommandContext& c) {
   auto image = image_of(c);
   if (!image) return fail(std::move(image).error());
-  return Json((*image)->rgba);
+  // The array of numbers written straight from the pixels: a JSON value per pixel byte would
+  // take sixteen bytes each before the text is even written.
+  c.reply.deliver(ResolvedJson{byte_array_json((*image)->rgba), true});
+  return Deferred{};
 }
 
 CommandResult size(CommandContext& c) {

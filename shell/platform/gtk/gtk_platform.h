@@ -22,6 +22,7 @@
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/gtk/web_process_restarts.h"
+#include "shell/platform/page_batch.h"
 #include "shell/platform/platform.h"
 
 namespace orvel::platform::gtk {
@@ -168,6 +169,9 @@ class GtkPlatform final : public Platform {
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
   // Hides the view behind a short message once its page has stopped coming back.
   void show_page_failure(ViewRecord& record);
+  // Evaluates the view's waiting batch, if any; every waiting batch, once the turn is over.
+  void send_batch(WebViewId view);
+  void send_batches();
 
   ViewRecord* find_view(WebViewId id) {
     auto it = views_.find(id);
@@ -196,6 +200,7 @@ class GtkPlatform final : public Platform {
   int exit_code_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
   std::multimap<WebViewId, GtkWidget*> page_widgets_;      // open dialogs and context menus
+  PendingBatches batches_;  // batch scripts waiting for the end of this main-loop turn
   bool theme_watched_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/platform/gtk/gtk_platform.h"
+#include "shell/platform/gtk/main_thread.h"
 
 namespace orvel::platform::gtk {
 
@@ -68,12 +69,45 @@ void GtkPlatform::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     self->callbacks_.on_document_ended(record->id);
 }
 
+namespace {
+
+void evaluate_now(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// A batch script waits for the end of this turn of the main loop, joined with the others for
+// the same view (shell/platform/page_batch.h); any other script first sends what is waiting.
 void GtkPlatform::evaluate_script(WebViewId webview, const std::string& script) {
-  if (ViewRecord* view = find_view(webview)) {
-    webkit_web_view_evaluate_javascript(view->view, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+  ViewRecord* view = find_view(webview);
+  if (view == nullptr) return;
+  if (add_to_batch(batches_, webview, script)) {
+    if (batch_size(batches_, webview) >= kBatchFlushSize) {
+      send_batch(webview);
+    } else if (!batches_.flush_asked) {
+      batches_.flush_asked = true;
+      // Queued behind whatever this turn has already made ready.
+      post_main([alive = std::weak_ptr<int>(alive_), self = this] {
+        if (alive.lock()) self->send_batches();
+      });
+    }
+    return;
   }
+  send_batch(webview);
+  evaluate_now(view->view, script);
+}
+
+void GtkPlatform::send_batch(WebViewId webview) {
+  auto script = take_batch(batches_, webview);
+  if (!script) return;
+  if (ViewRecord* view = find_view(webview)) evaluate_now(view->view, *script);
+}
+
+void GtkPlatform::send_batches() {
+  batches_.flush_asked = false;
+  while (!batches_.entries.empty()) send_batch(batches_.entries.begin()->first);
 }
 
 void GtkPlatform::go_back(WebViewId webview) {
@@ -163,6 +197,7 @@ void GtkPlatform::on_view_destroy(GtkWidget*, gpointer data) {
   if (win != self->windows_.end()) std::erase(win->second->views, id);
   live_views().erase(id);
   g_signal_handlers_disconnect_by_data(record->view, record);
+  self->batches_.entries.erase(id);
   self->views_.erase(id);  // frees record
 }
 

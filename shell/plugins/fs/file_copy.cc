@@ -18,41 +18,6 @@
 namespace orvel::fs {
 namespace {
 
-// The source's bytes [begin, end) to the same offsets of the destination, by copy_file_range
-// where the kernel can, else through a buffer. 0 or the errno; ENODATA when the source ends
-// early (it shrank while being copied).
-int copy_range(int from, int to, std::uint64_t begin, std::uint64_t end) {
-  auto in = static_cast<loff_t>(begin);
-  const auto stop = static_cast<loff_t>(end);
-  bool ranged = true;
-  std::vector<std::uint8_t> buffer;
-  while (in < stop) {
-    const auto want = static_cast<std::size_t>(std::min<loff_t>(stop - in, 1 << 30));
-    if (ranged) {
-      loff_t out = in;
-      const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
-      if (n > 0) continue;
-      if (n == 0) return ENODATA;
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
-        return errno;
-      }
-      ranged = false;
-      buffer.resize(1 << 20);
-    }
-    const ssize_t n = ::pread(from, buffer.data(), std::min(want, buffer.size()), in);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENODATA;
-    const std::span<const std::uint8_t> got(buffer.data(), static_cast<std::size_t>(n));
-    if (int err = write_all_at(to, got, static_cast<std::uint64_t>(in))) return err;
-    in += n;
-  }
-  return 0;
-}
-
 // The destination's contents become the source's, all or nothing: a clone where the file
 // system shares blocks (one call swaps them in), else a copy (replace_contents). 0 or errno.
 int copy_contents(int from, int to, std::uint64_t size) {

@@ -6,12 +6,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "shell/plugins/fs/os_error.h"
 
 namespace orvel::fs {
 namespace {
+
+// What a whole-file write puts in the file: its size, how a range of it is written at its own
+// offset (a replacement) and how all of it is written at the file's position (a stream).
+struct Contents {
+  std::uint64_t size = 0;
+  RangeWriter write_range;
+  std::function<int(int fd)> stream;
+};
 
 // The largest count one write is asked for: two less than 2^31.
 constexpr std::size_t kMaxWrite = 2147483646;
@@ -36,18 +46,47 @@ int set_length(int fd, std::uint64_t length) {
 }
 
 // Replaces or appends; a file that is no regular file takes the bytes as a stream.
-int store(int fd, std::span<const std::uint8_t> bytes, bool append) {
+int store(int fd, const Contents& contents, bool append) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return write_all(fd, bytes);
+  if (!S_ISREG(st.st_mode)) return contents.stream(fd);
   if (append) {
-    const int err = write_all(fd, bytes);
+    const int err = contents.stream(fd);
     if (err != 0) (void)set_length(fd, static_cast<std::uint64_t>(st.st_size));
     return err;
   }
-  return replace_contents(fd, bytes.size(), [bytes](int to, std::uint64_t from, std::uint64_t end) {
-    return write_all_at(to, bytes.subspan(from, end - from), from);
-  });
+  return replace_contents(fd, contents.size, contents.write_range);
+}
+
+// The `size` bytes of `source` from its start, written to `to` at its position. 0 or the errno.
+int stream_from(int source, int to, std::uint64_t size) {
+  std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(size, std::uint64_t{1} << 20));
+  for (std::uint64_t at = 0; at < size;) {
+    const ssize_t n =
+        ::pread(source, buffer.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at)),
+                static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENODATA;
+    if (int err = write_all(to, {buffer.data(), static_cast<std::size_t>(n)})) return err;
+    at += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+Status<WriteFailure> write_contents(const std::string& path, const Contents& contents,
+                                    const WriteSettings& settings) {
+  const int flags = settings.open_flags | (settings.append ? O_APPEND : 0);
+  WriteTarget target = open_write_target(path, settings.creation, flags, settings.mode);
+  if (!target.fd) return unexpected(WriteFailure{true, target.error});
+  int err = store(target.fd.get(), contents, settings.append);
+  if (err == 0) err = close_reporting(target.fd);
+  if (err == 0) return Ok{};
+  remove_created(target, path);
+  return unexpected(WriteFailure{false, err});
 }
 
 }  // namespace
@@ -125,14 +164,24 @@ int replace_contents(int fd, std::uint64_t size, const RangeWriter& write) {
 
 Status<WriteFailure> write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes,
                                       const WriteSettings& settings) {
-  const int flags = settings.open_flags | (settings.append ? O_APPEND : 0);
-  WriteTarget target = open_write_target(path, settings.creation, flags, settings.mode);
-  if (!target.fd) return unexpected(WriteFailure{true, target.error});
-  int err = store(target.fd.get(), bytes, settings.append);
-  if (err == 0) err = close_reporting(target.fd);
-  if (err == 0) return Ok{};
-  remove_created(target, path);
-  return unexpected(WriteFailure{false, err});
+  return write_contents(path,
+                        {bytes.size(),
+                         [bytes](int to, std::uint64_t from, std::uint64_t end) {
+                           return write_all_at(to, bytes.subspan(from, end - from), from);
+                         },
+                         [bytes](int to) { return write_all(to, bytes); }},
+                        settings);
+}
+
+Status<WriteFailure> write_file_from(const std::string& path, int source, std::uint64_t size,
+                                     const WriteSettings& settings) {
+  return write_contents(path,
+                        {size,
+                         [source](int to, std::uint64_t from, std::uint64_t end) {
+                           return copy_range(source, to, from, end);
+                         },
+                         [source, size](int to) { return stream_from(source, to, size); }},
+                        settings);
 }
 
 int write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -159,6 +208,38 @@ int write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offs
     if (n == 0) return kWroteNothing;
     bytes = bytes.subspan(static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+int copy_range(int from, int to, std::uint64_t begin, std::uint64_t end) {
+  auto in = static_cast<loff_t>(begin);
+  const auto stop = static_cast<loff_t>(end);
+  bool ranged = true;
+  std::vector<std::uint8_t> buffer;
+  while (in < stop) {
+    const auto want = static_cast<std::size_t>(std::min<loff_t>(stop - in, 1 << 30));
+    if (ranged) {
+      loff_t out = in;
+      const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
+      if (n > 0) continue;
+      if (n == 0) return ENODATA;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+        return errno;
+      }
+      ranged = false;
+      buffer.resize(1 << 20);
+    }
+    const ssize_t n = ::pread(from, buffer.data(), std::min(want, buffer.size()), in);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENODATA;
+    const std::span<const std::uint8_t> got(buffer.data(), static_cast<std::size_t>(n));
+    if (int err = write_all_at(to, got, static_cast<std::uint64_t>(in))) return err;
+    in += n;
   }
   return 0;
 }

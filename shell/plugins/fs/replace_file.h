@@ -75,6 +75,16 @@ struct WriteFailure {
 Status<WriteFailure> write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes,
                                       const WriteSettings& settings);
 
+// The same with the first `size` bytes of the regular file open as `source` (a spool, say), copied
+// by the kernel where it can.
+Status<WriteFailure> write_file_from(const std::string& path, int source, std::uint64_t size,
+                                     const WriteSettings& settings);
+
+// The source's bytes [begin, end) to the same offsets of the destination, by copy_file_range
+// where the kernel can, else through a buffer. 0 or the errno; ENODATA when the source ends
+// early (it shrank while being copied).
+int copy_range(int from, int to, std::uint64_t begin, std::uint64_t end);
+
 // write(2) until every byte is taken, retrying interrupted calls, at most 2^31 - 2 bytes a call.
 // 0, the errno, or kWroteNothing.
 int write_all(int fd, std::span<const std::uint8_t> bytes);

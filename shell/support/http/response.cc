@@ -58,6 +58,10 @@ void HttpResponse::next_chunk(ChunkDone done) {
   read_on_loop(transfer_, std::move(done), &detail::Transfer::next_chunk);
 }
 
+void HttpResponse::next_chunk_unchecked(ChunkDone done) {
+  read_on_loop(transfer_, std::move(done), &detail::Transfer::next_chunk_unchecked);
+}
+
 void HttpResponse::collect_body(BodyDone done) {
   read_on_loop(transfer_, std::move(done), &detail::Transfer::collect);
 }

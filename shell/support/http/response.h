@@ -55,6 +55,10 @@ class HttpResponse {
   // Any thread; one read at a time. `done` runs once, on the loop thread. While no piece is
   // asked for, the transfer holds at most about 256 KiB and then leaves the rest on the wire.
   void next_chunk(ChunkDone done);
+  // The same, except that a body which a closing connection cuts short of its announced length
+  // ends there (none) instead of failing: the caller compares what it counted with
+  // announced_length(), as a reader of the whole body does.
+  void next_chunk_unchecked(ChunkDone done);
   // The whole body in one buffer, reserved up front for the announced length. A reserve that
   // cannot be had is a NoMemory error, not an abort.
   void collect_body(BodyDone done);

@@ -359,7 +359,7 @@ Expected<std::optional<Bytes>, HttpError> Transfer::take_chunk() {
   auto end = body_end();
   if (!end) return unexpected(std::move(end).error());
   // A piecewise reader has no length of its own to compare: a body cut short is an error.
-  if (announced_ && !head_request_ && received_ != *announced_) {
+  if (announced_ && !head_request_ && received_ != *announced_ && !cut_short_ends_body_) {
     return unexpected(HttpError{ErrorKind::Decode, std::nullopt,
                                 "body ended after " + std::to_string(received_) + " of " +
                                     std::to_string(*announced_) + " bytes"});
@@ -371,6 +371,11 @@ void Transfer::next_chunk(ChunkDone done) {
   chunk_cb_ = std::move(done);
   resume();
   service();
+}
+
+void Transfer::next_chunk_unchecked(ChunkDone done) {
+  cut_short_ends_body_ = true;
+  next_chunk(std::move(done));
 }
 
 Expected<Body, HttpError> Transfer::take_body() {

@@ -58,6 +58,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   // The next piece of the body, or none at its end. One read at a time.
   void next_chunk(ChunkDone done);
+  void next_chunk_unchecked(ChunkDone done);
   // The whole body, reserved up front for the announced length.
   void collect(BodyDone done);
   // Ends the exchange now: a read that waits, and every later one, hears Canceled.
@@ -98,8 +99,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   std::uint16_t status_ = 0;
   std::vector<Header> headers_;
   std::optional<std::uint64_t> announced_;
-  bool length_invalid_ = false;  // Content-Length fields that are not one valid number
-  bool head_request_ = false;    // HEAD: the announced length frames no body
+  bool length_invalid_ = false;       // Content-Length fields that are not one valid number
+  bool head_request_ = false;         // HEAD: the announced length frames no body
+  bool cut_short_ends_body_ = false;  // a piecewise reader that compares lengths itself
   bool head_done_ = false;
 
   // Body.

@@ -7,6 +7,7 @@
 #include "context/access/access_tables.h"
 #include "shell/access/authority.h"
 #include "tests/unit/bridge/bridge_fixture.h"
+#include "tests/unit/page_calls.h"
 
 namespace orvel::test {
 namespace {
@@ -177,14 +178,14 @@ TEST_F(BridgeTest, SubframeMessagesAreClassifiedByTheirOwnUrl) {
   // A cross-origin frame holding the key gets the program's commands refused, and the
   // refusal names no grant of the main frame.
   message(message_text("download_file"), "https://other.test/frame.html", false);
-  EXPECT_EQ(scripts().back(),
+  EXPECT_EQ(page_call(scripts().back()),
             std::string(kRun) + "22, \"Command download_file not allowed by ACL\")");
   message(message_text("plugin:fs|read_file"), "https://other.test/frame.html", false);
-  EXPECT_EQ(scripts().back(),
+  EXPECT_EQ(page_call(scripts().back()),
             std::string(kRun) + "22, \"Command plugin:fs|read_file not allowed by ACL\")");
   // The same from the main frame's page is granted.
   message(message_text("plugin:fs|read_file"), kPage, true);
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "21, \"taken\")");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "21, \"taken\")");
   ASSERT_EQ(taken_.size(), 1u);
 }
 
@@ -217,7 +218,7 @@ TEST_F(BridgeTest, MessageCallersAreClassifiedByTheirFramesOrigin) {
     const std::string want =
         f.local ? std::string(kRun) + "21, null)"
                 : std::string(kRun) + "22, \"Command download_file not allowed by ACL\")";
-    EXPECT_EQ(scripts().back(), want);
+    EXPECT_EQ(page_call(scripts().back()), want);
     EXPECT_EQ(taken_.size(), f.local ? 1u : 0u);
 
     // The scheme transport, given the Origin header this frame's requests carry.

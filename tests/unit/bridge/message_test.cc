@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/unit/bridge/bridge_fixture.h"
+#include "tests/unit/page_calls.h"
 
 namespace orvel::test {
 namespace {
@@ -103,26 +104,26 @@ TEST_F(BridgeTest, MessageCallsAndTheArrayForm) {
   // Inside the payload a repeated member keeps its last value.
   EXPECT_EQ(std::get<Json>(taken_[0].call.body), Json::parse(R"({"a":2})"));
   EXPECT_EQ(taken_[0].call.headers.at("path"), "%2Fx");
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "21, null)");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "21, null)");
 
   message(R"(["get_version",31,32,[1,2],null,")" + std::string(kKey) + "\"]");
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "31, \"1.0.0\")");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "31, \"1.0.0\")");
 }
 
 TEST_F(BridgeTest, MessageReplyForms) {
   message(message_text("answer", R"({"form":"json","text":" {\"a\":[1]} "})"));
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "21, {\"a\":[1]})");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "21, {\"a\":[1]})");
   message(message_text("answer", R"({"form":"bytes","bytes":[0,9,10,99,100,255]})"));
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "21, [0,9,10,99,100,255])");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "21, [0,9,10,99,100,255])");
   message(message_text("nope"));
-  EXPECT_EQ(scripts().back(), std::string(kRun) + "22, \"Command nope not found\")");
+  EXPECT_EQ(page_call(scripts().back()), std::string(kRun) + "22, \"Command nope not found\")");
   // A resolved text that is not JSON becomes a rejection with the reader's text.
   message(message_text("answer", R"({"form":"json","text":"1\u0000alert`1`"})"));
-  EXPECT_EQ(scripts().back(),
+  EXPECT_EQ(page_call(scripts().back()),
             std::string(kRun) +
                 "22, \"parse error at line 1, column 2: syntax error: unexpected NUL byte\")");
   message(message_text("answer", R"({"form":"json","text":"{bad"})"));
-  EXPECT_EQ(scripts().back().rfind(std::string(kRun) + "22, \"parse error", 0), 0u)
+  EXPECT_EQ(page_call(scripts().back()).rfind(std::string(kRun) + "22, \"parse error", 0), 0u)
       << scripts().back();
 }
 
@@ -132,7 +133,8 @@ std::string object_of(std::size_t n) { return "{\"a\":\"" + std::string(n - 8, '
 TEST(ReplyScriptTest, LongObjectsAndArraysUseJsonParse) {
   using bridge::reply_script;
   const std::string plain = object_of(10240);
-  EXPECT_EQ(reply_script(ResolvedJson{plain}, 1, 2), std::string(kRun) + "1, " + plain + ")");
+  EXPECT_EQ(page_call(reply_script(ResolvedJson{plain}, 1, 2)),
+            std::string(kRun) + "1, " + plain + ")");
   const std::string longer = object_of(10241);
   EXPECT_EQ(reply_script(ResolvedJson{longer}, 1, 2),
             std::string(kRun) + "1, JSON.parse('" + longer + "'))");
@@ -145,7 +147,8 @@ TEST(ReplyScriptTest, LongObjectsAndArraysUseJsonParse) {
   // A long string stays plain.
   const std::string str = "\"" + std::string(19998, 's') + "\"";
   ASSERT_EQ(str.size(), 20000u);
-  EXPECT_EQ(reply_script(ResolvedJson{str}, 1, 2), std::string(kRun) + "1, " + str + ")");
+  EXPECT_EQ(page_call(reply_script(ResolvedJson{str}, 1, 2)),
+            std::string(kRun) + "1, " + str + ")");
   // Long byte replies and rejections take the same form.
   const std::string bytes_script = reply_script(ResolvedBytes{Bytes(6000, 7)}, 1, 2);
   EXPECT_EQ(bytes_script.rfind(std::string(kRun) + "1, JSON.parse('[7,7,", 0), 0u);
@@ -198,7 +201,7 @@ TEST(ReplyScriptTest, BytesReadBackAsTheirNumbers) {
   for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 255u, 2047u, 2048u, 2049u, 40000u}) {
     Bytes bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + n) % 256);
-    const std::string script = bridge::reply_script(ResolvedBytes{bytes}, 3, 4);
+    const std::string script = page_call(bridge::reply_script(ResolvedBytes{bytes}, 3, 4));
     const std::string head = std::string(kRun) + "3, ";
     ASSERT_EQ(script.rfind(head, 0), 0u) << n;
     ASSERT_EQ(script.back(), ')') << n;
@@ -230,7 +233,8 @@ TEST(ReplyScriptTest, OnlyTextsFromElsewhereThanTheWriterAreChecked) {
       {"[1,2", true, false},  // trusted as written
   };
   for (const auto& c : cases) {
-    const std::string script = bridge::reply_script(ResolvedJson{c.text, c.from_writer}, 1, 2);
+    const std::string script =
+        page_call(bridge::reply_script(ResolvedJson{c.text, c.from_writer}, 1, 2));
     const std::string id = c.rejected ? "2, " : "1, ";
     EXPECT_EQ(script.rfind(std::string(kRun) + id, 0), 0u) << c.text.substr(0, 20);
     if (c.rejected) {
@@ -247,7 +251,7 @@ TEST_F(BridgeTest, MessageReplyFromAnotherThreadRunsOnTheMainThread) {
   EXPECT_TRUE(scripts().empty());
   platform_.run_pending();
   ASSERT_EQ(scripts().size(), 1u);
-  EXPECT_EQ(scripts()[0], std::string(kRun) + "21, \"done\")");
+  EXPECT_EQ(page_call(scripts()[0]), std::string(kRun) + "21, \"done\")");
 }
 
 TEST_F(BridgeTest, ReplyForAGoneWebViewOrBridgeIsDropped) {
@@ -292,7 +296,8 @@ TEST_F(BridgeTest, RepliesFromManyThreadsEachArriveOnce) {
   std::vector<std::string> expected;
   for (int i = 0; i < kCalls; ++i)
     expected.push_back(std::string(kRun) + "21, " + std::to_string(2 * i + 1) + ")");
-  std::vector<std::string> got = scripts();
+  std::vector<std::string> got;
+  for (const auto& script : scripts()) got.push_back(page_call(script));
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);

@@ -2,9 +2,12 @@
 #include "src/lib/download_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -92,15 +95,18 @@ TEST_F(DownloadFile, RejectionsBeforeTheWriteLeaveNoFile) {
       {"not a url", "请求失败: builder error"},
       {"ftp://127.0.0.1/file", "请求失败: builder error for url (ftp://127.0.0.1/file)"},
       {"file:///etc/hostname", "请求失败: builder error for url (file:///etc/hostname)"},
-      {base + "/empty?announce=4611686018427387904",
-       "读取响应体失败: not enough memory for the response body (cannot reserve "
-       "4611686018427387904 bytes)"},
   };
   for (const auto& c : cases) {
     auto r = get(c.url);
     EXPECT_EQ(r, Json(c.text).dump()) << c.url;
     EXPECT_FALSE(exists(out())) << c.url;
   }
+  // A length no disk can take fails before the body is read: the space for the body is taken
+  // when it starts to arrive (the system's text depends on the file system: too large, or no
+  // space left).
+  auto r = get(base + "/empty?announce=4611686018427387904");
+  EXPECT_TRUE(r.starts_with("\"写入文件失败: ")) << r;
+  EXPECT_FALSE(exists(out()));
 }
 
 // A length that cannot be read, or a connection that breaks, never lets a short body pass.
@@ -123,6 +129,33 @@ TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
     EXPECT_EQ(r, Json(c.text.empty() ? sent + url + ")" : c.text).dump()) << c.path;
     EXPECT_FALSE(exists(out())) << c.path;
   }
+}
+
+// The body goes to disk as it arrives: midway through a long body, the download holds no more
+// than a few pieces of it in memory, whatever its announced length.
+TEST_F(DownloadFile, ALongBodyIsNotHeldInMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory hides the process's";
+#else
+  // Resident memory: a body is kept in mapped blocks of its own, not on the heap.
+  auto in_use = [] {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+  };
+  const std::string url = "http://127.0.0.1:" + std::to_string(server().port()) +
+                          "/partial?announce=268435456&send=33554432&hold=3";
+  const std::int64_t before = in_use();
+  auto answer = std::async(std::launch::async, [&] { return get(url); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the 32 MiB have arrived
+  const std::int64_t during = in_use();
+  EXPECT_LT(during - before, std::int64_t{8} << 20);
+  // The server then closes the connection short of the announced length.
+  EXPECT_EQ(answer.get(),
+            Json("下载长度不一致：Content-Length 为 268435456，实际下载 33554432 字节").dump());
+  EXPECT_FALSE(exists(out()));
+#endif
 }
 
 TEST_F(DownloadFile, UntrustedCertificateIsASendFailure) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/http/support/test_server.h"
@@ -14,6 +19,22 @@ namespace {
 using orvel::test::TempDir;
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+using Writer = orvel::Status<std::string> (*)(const std::string&, std::span<const std::uint8_t>);
+
+// The bytes through a spool, as a download stores its body.
+orvel::Status<std::string> write_through_spool(const std::string& path,
+                                               std::span<const std::uint8_t> bytes) {
+  TempDir elsewhere;
+  auto spool = open_spool(elsewhere.file("x"), bytes.size());
+  if (!spool) return orvel::unexpected(spool.error());
+  EXPECT_EQ(::pwrite(spool->get(), bytes.data(), bytes.size(), 0),
+            static_cast<ssize_t>(bytes.size()));
+  return write_whole_file_from(path, spool->get(), bytes.size());
+}
+
+const std::pair<const char*, Writer> kWriters[] = {{"from a buffer", &write_whole_file},
+                                                   {"through a spool", &write_through_spool}};
 
 TEST(WriteWholeFile, CreatesWithModeBeforeUmaskAndReplacesContent) {
   TempDir dir;
@@ -45,10 +66,12 @@ TEST(WriteWholeFile, SystemErrorsCarryTheirNumber) {
       {dir.path(), "Is a directory (os error 21)"},
       {"/dev/full", "No space left on device (os error 28)"},
   };
-  for (const auto& c : cases) {
-    auto r = write_whole_file(c.path, bytes_of("data"));
-    ASSERT_FALSE(r) << c.path;
-    EXPECT_EQ(r.error(), c.text);
+  for (const auto& [how, write] : kWriters) {
+    for (const auto& c : cases) {
+      auto r = write(c.path, bytes_of("data"));
+      ASSERT_FALSE(r) << how << " " << c.path;
+      EXPECT_EQ(r.error(), c.text) << how;
+    }
   }
   EXPECT_FALSE(orvel::test::exists(dir.file("missing")));
 }
@@ -65,22 +88,27 @@ TEST(WriteWholeFile, EmptyBufferMakesAnEmptyFile) {
 TEST(WriteWholeFile, AFailedWriteKeepsTheOldBytesAndLeavesNoNewFile) {
   const std::string old(4000, 'o');
   const std::vector<std::uint8_t> large(200000, 'n');
-  auto skipped = orvel::test::on_failing_disks([&](const auto& disk, const std::string& folder) {
-    const std::string text = os_error_text(disk.error);
-    const std::string existing = folder + "/old.bin";
-    ASSERT_TRUE(write_whole_file(existing, bytes_of(old)));
-    auto replaced = write_whole_file(existing, large);
-    ASSERT_FALSE(replaced);
-    EXPECT_EQ(replaced.error(), text);
-    EXPECT_TRUE(orvel::test::read_file(existing) == old) << "the old bytes changed";
-    auto created = write_whole_file(folder + "/new.bin", large);
-    ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), text);
-    EXPECT_FALSE(orvel::test::exists(folder + "/new.bin"));
-    // What fits is written.
-    ASSERT_TRUE(write_whole_file(existing, bytes_of("fits")));
-    EXPECT_EQ(orvel::test::read_file(existing), "fits");
-  });
+  std::optional<std::string> skipped;
+  for (const auto& [how, writer] : kWriters) {
+    SCOPED_TRACE(how);
+    const Writer write = writer;  // a plain variable: clang 14 captures no structured binding
+    skipped = orvel::test::on_failing_disks([&](const auto& disk, const std::string& folder) {
+      const std::string text = os_error_text(disk.error);
+      const std::string existing = folder + "/old.bin";
+      ASSERT_TRUE(write_whole_file(existing, bytes_of(old)));
+      auto replaced = write(existing, large);
+      ASSERT_FALSE(replaced);
+      EXPECT_EQ(replaced.error(), text);
+      EXPECT_TRUE(orvel::test::read_file(existing) == old) << "the old bytes changed";
+      auto created = write(folder + "/new.bin", large);
+      ASSERT_FALSE(created);
+      EXPECT_EQ(created.error(), text);
+      EXPECT_FALSE(orvel::test::exists(folder + "/new.bin"));
+      // What fits is written.
+      ASSERT_TRUE(write(existing, bytes_of("fits")));
+      EXPECT_EQ(orvel::test::read_file(existing), "fits");
+    });
+  }
   if (skipped) GTEST_SKIP() << *skipped;
 }
 

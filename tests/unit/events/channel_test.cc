@@ -52,15 +52,16 @@ TEST_F(ChannelTest, InlineUpToTheLimitsAndFetchedAbove) {
   for (const auto& c : cases) {
     SCOPED_TRACE((c.bytes ? "bytes " : "json ") + std::to_string(c.size));
     ASSERT_TRUE(c.bytes ? ch.send_bytes(Bytes(c.size, 7)) : ch.send(json_of_size(c.size)));
-    const std::string script = last_script();
-    const std::string tail = ", index: " + std::to_string(index++);
+    const std::string script = page_call(last_script());
+    const std::string at = std::to_string(index++);
     if (c.inline_expected) {
       const std::string head = c.bytes
                                    ? "window.__ORVEL_INTERNALS__.runCallback(77, { message: new "
                                      "Uint8Array(["
-                                   : "window.__ORVEL_INTERNALS__.runCallback(77, { message: \"";
+                                   : "window.__ORVEL_INTERNALS__.runCallback(77, {\"message\":\"";
+      const std::string tail = c.bytes ? ", index: " + at + " })" : ",\"index\":" + at + "})";
       EXPECT_TRUE(script.starts_with(head)) << script.substr(0, 120);
-      EXPECT_TRUE(script.ends_with(tail + " })")) << script.substr(script.size() - 40);
+      EXPECT_TRUE(script.ends_with(tail)) << script.substr(script.size() - 40);
       EXPECT_EQ(fetched_id(script), -1);
     } else {
       EXPECT_NE(fetched_id(script), -1) << script;
@@ -76,11 +77,11 @@ TEST_F(ChannelTest, InlineUpToTheLimitsAndFetchedAbove) {
 TEST_F(ChannelTest, InlineMessagesCarryTheirValues) {
   const auto ch = channel(5);
   ASSERT_TRUE(ch.send(Json{{"a", 1}}));
-  EXPECT_EQ(last_script(),
-            "window.__ORVEL_INTERNALS__.runCallback(5, { message: {\"a\":1}, index: 0 })");
+  EXPECT_EQ(page_call(last_script()),
+            R"(window.__ORVEL_INTERNALS__.runCallback(5, {"message":{"a":1},"index":0}))");
   ASSERT_TRUE(ch.send_bytes(Bytes{0, 255, 16}));
   EXPECT_EQ(
-      last_script(),
+      page_call(last_script()),
       "window.__ORVEL_INTERNALS__.runCallback(5, { message: new Uint8Array([0,255,16]).buffer, "
       "index: 1 })");
 }
@@ -143,8 +144,10 @@ TEST_F(ChannelTest, TheEndMessageFollowsTheLastMessageWithItsIndex) {
   }
   platform_.run_pending();
   ASSERT_EQ(scripts().size(), 4u);
-  EXPECT_TRUE(scripts()[2].ends_with("{ message: 2, index: 2 })"));
-  EXPECT_EQ(scripts()[3], "window.__ORVEL_INTERNALS__.runCallback(9, { end: true, index: 3 })");
+  EXPECT_EQ(page_call(scripts()[2]),
+            R"(window.__ORVEL_INTERNALS__.runCallback(9, {"message":2,"index":2}))");
+  EXPECT_EQ(page_call(scripts()[3]),
+            R"(window.__ORVEL_INTERNALS__.runCallback(9, {"end":true,"index":3}))");
 }
 
 TEST_F(ChannelTest, AChannelWhoseViewHasGoneFailsItsNextSend) {
@@ -184,10 +187,11 @@ TEST_F(ChannelTest, AChannelOfADocumentThatHasEndedFailsItsNextSend) {
   EXPECT_EQ(refused.error(), kChannelGoneText);
   named.value() = channel(14);  // the last copy of channel 12 goes: its end is not sent
   platform_.run_pending();
-  EXPECT_EQ(scripts(),
-            (std::vector<std::string>{
-                "window.__ORVEL_INTERNALS__.runCallback(12, { message: 1, index: 0 })",
-                "window.__ORVEL_INTERNALS__.runCallback(13, { message: 2, index: 0 })"}));
+  std::vector<std::string> calls;
+  for (const auto& script : scripts()) calls.push_back(page_call(script));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       R"(window.__ORVEL_INTERNALS__.runCallback(12, {"message":1,"index":0}))",
+                       R"(window.__ORVEL_INTERNALS__.runCallback(13, {"message":2,"index":0}))"}));
 }
 
 TEST_F(ChannelTest, ChannelArgumentForms) {

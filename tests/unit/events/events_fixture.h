@@ -12,6 +12,7 @@
 #include "shell/bridge/command_bridge.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
+#include "tests/unit/page_calls.h"
 
 namespace orvel::test {
 

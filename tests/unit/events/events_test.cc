@@ -123,9 +123,9 @@ class EventCommandsTest : public EventsTest {
   std::vector<std::string> delivered(std::size_t from, const std::string& event) {
     std::vector<std::string> out;
     const std::string head =
-        "window.__internal_unstable_listeners_function_id__({event: " + Json(event).dump();
+        "window.__internal_unstable_listeners_function_id__({\"event\":" + Json(event).dump();
     for (std::size_t i = from; i < scripts().size(); ++i)
-      if (scripts()[i].starts_with(head)) out.push_back(scripts()[i]);
+      if (auto call = page_call(scripts()[i]); call.starts_with(head)) out.push_back(call);
     return out;
   }
 };
@@ -193,19 +193,19 @@ TEST_F(EventCommandsTest, EmitToReachesTheListenersTheTableSelects) {
     std::string body;
     std::string expect;  // the delivery script
   };
-  const std::string head = R"(window.__internal_unstable_listeners_function_id__({event: "e", )";
+  const std::string head = R"(window.__internal_unstable_listeners_function_id__({"event":"e",)";
   const Case cases[] = {
       {"plugin:event|emit_to",
        R"({"target":{"kind":"Window","label":"main"},"event":"e","payload":1})",
-       head + "payload: 1}, " + ids({any, window, any_label})},
+       head + R"("payload":1}, )" + ids({any, window, any_label})},
       {"plugin:event|emit_to", R"({"target":{"kind":"App"},"event":"e"})",
-       head + "payload: null}, " + ids({any, app})},
+       head + R"("payload":null}, )" + ids({any, app})},
       {"plugin:event|emit_to", R"({"target":{"kind":"AnyLabel","label":"main"},"event":"e"})",
-       head + "payload: null}, " + ids({any, window, any_label, webview_window})},
+       head + R"("payload":null}, )" + ids({any, window, any_label, webview_window})},
       {"plugin:event|emit_to", R"({"target":{"kind":"Any"},"event":"e","payload":{"k":[1]}})",
-       head + R"(payload: {"k":[1]}}, )" + ids({any, window, any_label, webview_window, app})},
+       head + R"("payload":{"k":[1]}}, )" + ids({any, window, any_label, webview_window, app})},
       {"plugin:event|emit", R"({"event":"e","payload":"x"})",
-       head + R"(payload: "x"}, )" + ids({any, window, any_label, webview_window, app})},
+       head + R"("payload":"x"}, )" + ids({any, window, any_label, webview_window, app})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -249,7 +249,7 @@ TEST_F(EventCommandsTest, ListenersOfAnotherWebViewGetTheirOwnDelivery) {
   EXPECT_EQ(answer(call("plugin:event|emit", R"({"event":"m"})")), "ok null");
   EXPECT_TRUE(delivered(before, "m")[0].ends_with("[" + std::to_string(mine) + "])"));
   ASSERT_EQ(scripts(other).size(), before_other + 1);
-  EXPECT_TRUE(scripts(other).back().ends_with("[999])"));
+  EXPECT_TRUE(page_call(scripts(other).back()).ends_with("[999])"));
 }
 
 TEST_F(EventCommandsTest, EmissionFailsOnceAWebViewWithListenersHasGone) {
@@ -282,8 +282,8 @@ TEST_F(EventCommandsTest, WindowEventsReachTheWindowsListeners) {
   platform_.report_window_event(window_, e);
   ASSERT_EQ(delivered(before, "orvel://resize").size(), 1u);
   EXPECT_EQ(delivered(before, "orvel://resize")[0],
-            R"(window.__internal_unstable_listeners_function_id__({event: "orvel://resize", )"
-            R"(payload: {"height":900,"width":1600}}, [)" +
+            R"(window.__internal_unstable_listeners_function_id__({"event":"orvel://resize",)"
+            R"("payload":{"height":900,"width":1600}}, [)" +
                 std::to_string(any) + "," + std::to_string(window) + "," +
                 std::to_string(webview_window) + "])");
 
@@ -327,7 +327,7 @@ TEST_F(CloseTest, ALabelledWindowListenerHoldsTheWindowOpen) {
     platform_.close_window(window_);
     ASSERT_EQ(delivered(before, "orvel://close-requested").size(), 1u);
     EXPECT_TRUE(delivered(before, "orvel://close-requested")[0].ends_with(
-        "payload: null}, [" + std::to_string(id) + "])"));
+        "\"payload\":null}, [" + std::to_string(id) + "])"));
     EXPECT_EQ(platform_.window(window_)->alive, c.held);
     call("plugin:event|unlisten",
          R"({"event":"orvel://close-requested","eventId":)" + std::to_string(id) + "}");

@@ -14,6 +14,7 @@
 #include "shell/support/base/ascii.h"
 #include "tests/unit/http/support/h2_server.h"
 #include "tests/unit/http/support/test_server.h"
+#include "tests/unit/page_calls.h"
 #include "tests/unit/plugins/plugin_fixture.h"
 
 namespace orvel::test {
@@ -89,18 +90,20 @@ class HttpPlugin : public PluginTest {
     static const std::regex inline_bytes(R"re(message: new Uint8Array\(\[([0-9,]*)\]\)\.buffer)re");
     static const std::regex parked(R"re('Orvel-Channel-Id': "(\d+)")re");
     const std::string head = "runCallback(" + std::to_string(channel) + ", {";
+    constexpr std::string_view kEnd = R"({"end":true,)";
     Stream out;
     pump_until([&] {
-      for (const auto& s : platform_.webview(view_)->evaluated) {
-        if (s.find(head) != std::string::npos && s.find("end: true") != std::string::npos)
-          return true;
+      for (const auto& script : platform_.webview(view_)->evaluated) {
+        const std::string s = page_call(script);
+        if (s.find(head) != std::string::npos && s.find(kEnd) != std::string::npos) return true;
       }
       return false;
     });
-    for (const auto& s : platform_.webview(view_)->evaluated) {
+    for (const auto& script : platform_.webview(view_)->evaluated) {
+      const std::string s = page_call(script);
       if (s.find(head) == std::string::npos) continue;
       std::smatch m;
-      if (s.find("end: true") != std::string::npos) {
+      if (s.find(kEnd) != std::string::npos) {
         out.ended = true;
       } else if (std::regex_search(s, m, inline_bytes)) {
         Bytes b;

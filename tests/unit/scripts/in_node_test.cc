@@ -10,7 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "shell/bridge/message.h"
 #include "shell/core/command.h"
+#include "shell/events/channel_scripts.h"
+#include "shell/events/emit.h"
+#include "shell/platform/page_batch.h"
 #include "shell/scripts/nav_button.h"
 #include "shell/scripts/page_scripts.h"
 #include "tests/unit/scripts/program_scripts.h"
@@ -37,7 +41,24 @@ std::string rendered_file() {
     back_release.buttons = 0;
     platform::NavButtonEvent forward_release = back_release;
     forward_release.button = 4;
+    // Replies, an event and channel messages, joined as the GTK platform joins the batch
+    // scripts of one turn; and a reply whose value keeps a script of its own.
+    platform::PendingBatches pending;
+    for (const std::string& script : {
+             bridge::reply_script(ResolvedJson{R"({"n":1})"}, 11, 12),
+             delivery_script("ping", R"({"p":2})", {1, 2}),
+             channel_bytes_script(13, Bytes{1, 2, 255}, 0),
+             channel_json_script(13, "\"x\"", 1),
+             bridge::reply_script(Rejected{Json("no")}, 21, 22),
+             channel_end_script(13, 2),
+         })
+      EXPECT_TRUE(platform::add_to_batch(pending, 1, script)) << script;
+    const std::string alone =
+        bridge::reply_script(ResolvedJson{R"({"__proto__":{"z":1}})"}, 31, 32);
+    EXPECT_FALSE(platform::add_to_batch(pending, 1, alone));
     Json doc = {{"key", kKey.text()},
+                {"batch", *platform::take_batch(pending, 1)},
+                {"alone", alone},
                 {"page", *page},
                 {"pieces", *pieces},
                 {"nav",
@@ -76,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(PageScripts, InNode,
                                          "concurrent_replies_by_content_type", "payload_forms",
                                          "fallback_to_messages", "unknown_callback_warns",
                                          "callback_ids_never_clash", "calls_wait_for_ipc",
-                                         "events_delivery_and_unregister", "dialog_print_and_drag",
+                                         "events_delivery_and_unregister",
+                                         "batch_runs_each_entry_in_order", "dialog_print_and_drag",
                                          "link_clicks", "nav_buttons"));
 
 }  // namespace

@@ -197,6 +197,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == "bad-header":
             self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Bad: a\xffb\r\nContent-Length: 0\r\n\r\n")
             return
+        if route == "partial":
+            # Announces `announce` bytes, sends `send` of them, then holds the connection for
+            # `hold` seconds and closes it.
+            self.send_response(200)
+            self.send_header("Content-Length", q["announce"])
+            self.end_headers()
+            self.wfile.write(pattern(int(q["send"])))
+            self.wfile.flush()
+            self.connection.settimeout(float(q.get("hold", "1")))
+            try:
+                while self.connection.recv(4096):
+                    pass
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if route == "stall-head":
             return self.hold_until_closed()
         return self.reply(404, b"no such route")

@@ -85,6 +85,19 @@ function holdsKey(value, seen = new Set()) {
   return false;
 }
 
+// Two page listeners of "ping" (ids 1 and 2, target Any) in the page's registry; each records
+// a copy of the event it is given under its name.
+function listenToPing(got, name1, name2) {
+  const h1 = I().transformCallback((e) => got.push([name1, { ...e }]));
+  const h2 = I().transformCallback((e) => got.push([name2, { ...e }]));
+  const registry = Object.create(null);
+  registry.ping = Object.create(null);
+  registry.ping[1] = { target: { kind: 'Any' }, handlerId: h1 };
+  registry.ping[2] = { target: { kind: 'Any' }, handlerId: h2 };
+  window.__internal_unstable_listeners_object_id__ = registry;
+  return { h1, h2, registry };
+}
+
 // ---- the checks -----------------------------------------------------------------------------
 const cases = {
   async globals_are_read_only() {
@@ -344,13 +357,7 @@ const cases = {
   async events_delivery_and_unregister() {
     run(rendered.page);
     const got = [];
-    const h1 = I().transformCallback((e) => got.push(['h1', { ...e }]));
-    const h2 = I().transformCallback((e) => got.push(['h2', { ...e }]));
-    const registry = Object.create(null);
-    registry.ping = Object.create(null);
-    registry.ping[1] = { target: { kind: 'Any' }, handlerId: h1 };
-    registry.ping[2] = { target: { kind: 'Any' }, handlerId: h2 };
-    window.__internal_unstable_listeners_object_id__ = registry;
+    const { h1, h2, registry } = listenToPing(got, 'h1', 'h2');
     const deliver = window.__internal_unstable_listeners_function_id__;
     deliver({ event: 'ping', payload: { n: 1 } }, [2, 7, 1]);
     deliver({ event: 'other', payload: null }, [1]);
@@ -363,6 +370,38 @@ const cases = {
     window.__ORVEL_EVENT_PLUGIN_INTERNALS__.unregisterListener('none', 1);
     assert.ok(!I().callbacks.has(h1) && I().callbacks.has(h2));
     assert.ok(registry.ping[1], 'the registry entry stays');
+  },
+
+  async batch_runs_each_entry_in_order() {
+    // rendered.batch: one script that the native side joined from replies, an event and
+    // channel messages (in_node_test.cc); rendered.alone: a reply that keeps a script of its own.
+    run(rendered.page);
+    const got = [];
+    const record = (name) => (value) => { got.push([name, value]); };
+    I().callbacks.set(11, (v) => { got.push(['ok', v]); throw new Error('the page failed'); });
+    I().callbacks.set(22, record('refused'));
+    I().callbacks.set(13, record('channel'));
+    I().callbacks.set(31, record('alone'));
+    listenToPing(got, 'listener 1', 'listener 2');
+    run([rendered.batch, rendered.alone]);
+    const bytes = got[3][1];
+    assert.ok(bytes.message instanceof ArrayBuffer);
+    assert.deepStrictEqual([...new Uint8Array(bytes.message)], [1, 2, 255]);
+    got[3][1] = { message: 'bytes', index: bytes.index };
+    const [alone] = got.splice(7);
+    assert.deepStrictEqual(got, [
+      ['ok', { n: 1 }],
+      ['listener 1', { event: 'ping', payload: { p: 2 }, id: 1 }],
+      ['listener 2', { event: 'ping', payload: { p: 2 }, id: 2 }],
+      ['channel', { message: 'bytes', index: 0 }],
+      ['channel', { message: 'x', index: 1 }],
+      ['refused', 'no'],
+      ['channel', { end: true, index: 2 }],
+    ]);
+    // The member "__proto__" set the prototype, as in any script of its own.
+    assert.strictEqual(alone[0], 'alone');
+    assert.strictEqual(Object.getPrototypeOf(alone[1]).z, 1);
+    assert.ok(!Object.prototype.hasOwnProperty.call(alone[1], 'z'));
   },
 
   async dialog_print_and_drag() {

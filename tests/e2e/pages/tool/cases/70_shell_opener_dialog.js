@@ -35,12 +35,14 @@
       { rejected: IO }, "no Safari here");
     e2e.eq(await outcome(invoke("plugin:shell|open", { path: "x", with: "edge" })),
       { rejected: "invalid args `with` for command `open`: unknown program edge" }, "unknown");
-    e2e.eq(await launchesAfter(before, 4), [
+    // The started recorders run side by side, so their lines come in any order.
+    const sorted = (list) => list.map((l) => JSON.stringify(l)).sort();
+    e2e.eq(sorted(await launchesAfter(before, 4)), sorted([
       ["xdg-open", "https://localhost/剪映?q=1"],
       ["xdg-open", ""],
       ["xdg-open", "./--help"],
       ["gio", "open", "https://localhost/g"],
-    ], "started");
+    ]), "started");
   });
 
   e2e.add("opener_open_url_within_its_rules", async () => {
