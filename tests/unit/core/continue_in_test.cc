@@ -160,7 +160,8 @@ TEST_F(ShellDeathTest, WindowsAndWebViewsAreTheMainThreadsOnly) {
       {"windows", [](Shell& s) { (void)s.window(1); }},
       {"web views", [](Shell& s) { (void)s.webviews(); }},
   };
-  for (const auto& [what, read] : reads) {
+  for (const auto& entry : reads) {
+    const auto& read = entry.second;
     read(*shell_);  // the main thread may
     EXPECT_EXIT(
         {
@@ -168,7 +169,7 @@ TEST_F(ShellDeathTest, WindowsAndWebViewsAreTheMainThreadsOnly) {
           other.join();
         },
         testing::ExitedWithCode(101), "the shell's (windows|web views) was reached from a thread")
-        << what;
+        << entry.first;
   }
 }
 
