@@ -1,11 +1,9 @@
 #include "shell/bridge/scheme_request.h"
 
-#include <charconv>
-#include <limits>
-
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/decimal.h"
 #include "shell/support/base/percent.h"
 #include "shell/support/base/utf8.h"
 
@@ -67,19 +65,6 @@ std::string media_essence(std::string_view text) {
   return ascii_lowercase(essence);
 }
 
-bool parse_callback_id(std::string_view text, CallbackId* out) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  std::uint64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() ||
-      v > std::numeric_limits<CallbackId>::max())
-    return false;
-  *out = static_cast<CallbackId>(v);
-  return true;
-}
-
 // A required header whose value must be printable ASCII.
 Expected<std::string_view> required_header(const platform::HeaderList& headers,
                                            std::string_view name, const char* missing,
@@ -95,9 +80,9 @@ Expected<CallbackId> callback_header(const platform::HeaderList& headers, std::s
                                      const char* not_number) {
   auto v = required_header(headers, name, missing, not_text);
   if (!v) return unexpected(std::move(v).error());
-  CallbackId id = 0;
-  if (!parse_callback_id(*v, &id)) return unexpected(std::string(not_number));
-  return id;
+  const auto id = parse_decimal_u32(*v);
+  if (!id) return unexpected(std::string(not_number));
+  return *id;
 }
 
 Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList& headers,

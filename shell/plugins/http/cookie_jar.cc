@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::http_plugin {
@@ -18,12 +19,6 @@ namespace {
 
 // More than this many cookies: the oldest go first.
 constexpr std::size_t kMaxCookies = 3000;
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 bool is_ip(std::string_view host) {
   std::string h(host);
@@ -250,8 +245,9 @@ std::optional<SetCookie> parse_set_cookie(std::string_view text) {
   std::size_t eq = pair.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   SetCookie c;
-  c.name = std::string(trim(pair.substr(0, eq)));
-  c.value = std::string(trim(pair.substr(eq + 1)));  // quotes, if any, are part of the value
+  c.name = std::string(trim(pair.substr(0, eq), kSpaceTab));
+  c.value =
+      std::string(trim(pair.substr(eq + 1), kSpaceTab));  // quotes, if any, are part of the value
   if (c.name.empty()) return std::nullopt;
   for (char ch : c.name + c.value) {
     auto u = static_cast<unsigned char>(ch);
@@ -264,8 +260,8 @@ std::optional<SetCookie> parse_set_cookie(std::string_view text) {
     std::string_view av = rest.substr(0, next);
     rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
     std::size_t aeq = av.find('=');
-    std::string key = ascii_lowercase(trim(av.substr(0, aeq)));
-    std::string_view val = aeq == std::string_view::npos ? "" : trim(av.substr(aeq + 1));
+    std::string key = ascii_lowercase(trim(av.substr(0, aeq), kSpaceTab));
+    std::string_view val = aeq == std::string_view::npos ? "" : trim(av.substr(aeq + 1), kSpaceTab);
     if (key == "httponly") {
       c.http_only = true;
     } else if (key == "secure") {
