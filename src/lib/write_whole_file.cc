@@ -5,8 +5,6 @@
 
 namespace orvel::program {
 
-std::string os_error_text(int error_number) { return orvel::fs::os_error_text(error_number); }
-
 orvel::Status<std::string> write_whole_file(const std::string& path,
                                             std::span<const std::uint8_t> bytes) {
   if (path.find('\0') != std::string::npos) {
@@ -14,7 +12,7 @@ orvel::Status<std::string> write_whole_file(const std::string& path,
   }
   // Created when missing with mode 0666 before the umask; links in the path are followed.
   auto written = orvel::fs::write_file_bytes(path, bytes, orvel::fs::WriteSettings{});
-  if (!written) return orvel::unexpected(os_error_text(written.error().error));
+  if (!written) return orvel::unexpected(orvel::fs::write_error_text(written.error().error));
   return orvel::Ok{};
 }
 

@@ -18,7 +18,4 @@ namespace orvel::program {
 orvel::Status<std::string> write_whole_file(const std::string& path,
                                             std::span<const std::uint8_t> bytes);
 
-// The system's description of an error number and " (os error N)".
-std::string os_error_text(int error_number);
-
 }  // namespace orvel::program

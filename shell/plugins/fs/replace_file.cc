@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/os_error.h"
 
 namespace orvel::fs {
