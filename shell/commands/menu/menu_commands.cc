@@ -7,6 +7,7 @@
 #include "shell/commands/image/image.h"
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/handle_table.h"
+#include "shell/core/option_members.h"
 #include "shell/core/shell.h"
 #include "shell/events/page_channel.h"
 
@@ -64,12 +65,7 @@ std::string no_form_text() { return "data matches none of the accepted forms of 
 // A member of an object: absent (or null) gives nothing; a value of another type does not fit.
 template <class T>
 bool member(const Json& obj, std::string_view key, std::optional<T>& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  auto v = ArgTraits<T>::from(*it);
-  if (!v) return false;
-  out = std::move(*v);
-  return true;
+  return static_cast<bool>(read_member(obj, key, out));
 }
 
 std::string standard_label(const menu::StandardItem& s) {
