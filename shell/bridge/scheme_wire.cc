@@ -1,4 +1,4 @@
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
