@@ -20,7 +20,7 @@ using menu::NodePtr;
 
 constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
 
-// What the group keeps for the whole application.
+// What the part keeps for the whole application.
 struct MenuState : std::enable_shared_from_this<MenuState> {
   // Item id -> the channel its activations go to; own lock, one operation at a time. Items
   // naming the same page callback share one channel, so that the page sees one numbered stream
