@@ -12,7 +12,7 @@
 #include "shell/bridge/command_bridge.h"
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/message.h"
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 #include "shell/core/shell.h"
 #include "shell/platform/headless/headless_platform.h"
 

@@ -46,7 +46,7 @@ Json nested_entries() {
   return inner;
 }
 
-// The shell with the menu group on the headless platform, the window "main" and its web view.
+// The shell with the menu part on the headless platform, the window "main" and its web view.
 struct Host {
   Host() {
     AppContext context;
@@ -186,7 +186,7 @@ void show_bar(GtkWidget* bar, bool open_levels) {
   gtk_widget_destroy(window);
 }
 
-// The platform's description of the page's menu, as the menu group hands it over.
+// The platform's description of the page's menu, as the menu part hands it over.
 platform::MenuDesc desc_of(const Json& entries) {
   Host& h = host();
   const Json made =

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/support/base/trim.h"
+
 namespace orvel {
 namespace {
 using platform::MenuAction;
@@ -38,16 +40,10 @@ MenuItemDesc submenu(std::string id, std::string title, std::vector<MenuItemDesc
   return m;
 }
 
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\n\r\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == s.npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 }  // namespace
 
 platform::MenuDesc default_menu(std::string_view app_name, std::string_view version) {
-  const std::string name(trim(app_name));
+  const std::string name(trim(app_name, kCWhitespace));
   platform::MenuDesc desc;
   desc.about = {name, std::string(version)};
   desc.menus.push_back(submenu("", name,

@@ -77,8 +77,8 @@ Status<ShellError> ShellBuilder::run_on(platform::Platform& platform, ShellBuild
   // The shell's own parts are initialised as they are added behind the program's plugins;
   // then the program's plugins, in list order. Lookups go plugins first, parts after.
   std::vector<PluginPtr> parts = create_shell_parts();
-  for (const auto* group : {&parts, &builder.plugins_}) {
-    for (const auto& p : *group) {
+  for (const auto* list : {&parts, &builder.plugins_}) {
+    for (const auto& p : *list) {
       if (!p->initialize) continue;
       if (auto st = p->initialize(shell); !st)
         return unexpected(

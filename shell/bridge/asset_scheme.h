@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 #include "shell/platform/platform.h"
 
 namespace orvel::bridge {

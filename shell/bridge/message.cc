@@ -10,6 +10,7 @@
 #include "shell/core/args.h"
 #include "shell/platform/page_batch.h"
 #include "shell/support/base/byte_array_json.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/json_parse_form/json_parse_form.h"
 
 namespace orvel::bridge {
@@ -19,7 +20,6 @@ constexpr std::string_view kKeyMember = "__ORVEL_INVOKE_KEY__";
 constexpr std::array<std::string_view, 6> kMembers = {"cmd",     "callback", "error",
                                                       "payload", "options",  kKeyMember};
 constexpr std::array<std::string_view, 2> kOptionMembers = {"headers", "customProtocolIpcBlocked"};
-constexpr std::string_view kWhitespace = " \t\n\r";
 
 std::string missing(std::string_view member) {
   return "missing field `" + std::string(member) + "`";
@@ -189,11 +189,7 @@ std::string script_value(std::string_view json_text) {
 
 std::string reply_script(const Answer& answer, CallbackId ok, CallbackId err) {
   if (const auto* json = std::get_if<ResolvedJson>(&answer)) {
-    std::string_view text = json->text;
-    const auto first = text.find_first_not_of(kWhitespace);
-    text = first == std::string_view::npos
-               ? std::string_view{}
-               : text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+    const std::string_view text = trim(json->text, kHttpWhitespace);
     // Only a text from elsewhere than the program's own writer can be anything but one value.
     if (!json->from_writer) {
       if (auto st = check_json(text); !st) return callback_script(err, dump_json(Json(st.error())));

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "shell/bridge/command_bridge.h"
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 
 namespace orvel {
 

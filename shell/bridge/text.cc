@@ -18,10 +18,4 @@ bool is_http_header_value(std::string_view text) {
   return true;
 }
 
-std::string_view trim_http_space(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace orvel::bridge

@@ -14,6 +14,4 @@ bool is_printable_ascii(std::string_view text);
 // An HTTP header value: no control byte except tab, no DEL.
 bool is_http_header_value(std::string_view text);
 
-std::string_view trim_http_space(std::string_view text);
-
 }  // namespace orvel::bridge

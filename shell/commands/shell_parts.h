@@ -1,4 +1,4 @@
-// The shell's own command groups, in registry order: path, event, window, webview, app,
+// The shell's own parts, in registry order: path, event, window, webview, app,
 // resources, image, menu, then the channel part.
 #pragma once
 

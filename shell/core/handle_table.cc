@@ -1,11 +1,11 @@
 #include "shell/core/handle_table.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "shell/core/fatal.h"
+#include "shell/support/base/os_error.h"
+#include "shell/support/base/random.h"
 
 namespace orvel {
 
@@ -14,17 +14,9 @@ std::string invalid_rid_text(Rid rid) {
 }
 
 Rid random_rid() {
-  unsigned char bytes[sizeof(Rid)];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      panic(std::string("failed to get random bytes: ") + std::strerror(err) + " (os error " +
-            std::to_string(err) + ")");
-    }
-    got += static_cast<std::size_t>(n);
+  std::uint8_t bytes[sizeof(Rid)];
+  if (auto filled = fill_random(bytes); !filled) {
+    panic("failed to get random bytes: " + os_error_text(filled.error()));
   }
   Rid rid = 0;
   std::memcpy(&rid, bytes, sizeof rid);

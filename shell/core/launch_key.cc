@@ -1,28 +1,18 @@
 #include "shell/core/launch_key.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
+#include "shell/support/base/os_error.h"
+#include "shell/support/base/random.h"
 #include "shell/support/z85/z85.h"
 
 namespace orvel {
 
 Expected<LaunchKey> LaunchKey::generate() {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      return unexpected(std::string("getrandom: ") + std::strerror(err) + " (os error " +
-                        std::to_string(err) + ")");
-    }
-    got += static_cast<std::size_t>(n);
+  if (auto filled = fill_random(bytes); !filled) {
+    return unexpected("getrandom: " + os_error_text(filled.error()));
   }
   return LaunchKey(*z85_encode(bytes));
 }

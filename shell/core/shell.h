@@ -127,7 +127,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // Scripts injected at document start into every main-frame document, in order.
   std::vector<std::string>& page_scripts() { return page_scripts_; }
 
-  // Where activations of the page's menu items go (the menu group sets it at start). Main thread.
+  // Where activations of the page's menu items go (the menu part sets it at start). Main thread.
   void set_menu_listener(std::function<void(const std::string& id)> listener) {
     menu_listener_ = std::move(listener);
   }

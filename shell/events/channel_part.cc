@@ -1,10 +1,10 @@
 #include "shell/events/channel_part.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "shell/events/pending_channel_data.h"
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/decimal.h"
 
 namespace orvel {
 namespace {
@@ -30,12 +30,7 @@ CommandResult fetch(CommandContext& c) {
 }  // namespace
 
 std::optional<std::uint32_t> parse_channel_data_id(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::uint32_t id = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return id;
+  return parse_decimal_u32(text, PlusSign::Allowed);
 }
 
 PluginPtr create_channel_part() {

@@ -1,20 +1,17 @@
 #include "shell/events/event_args.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "shell/support/base/unicode.h"
+#include "shell/support/base/utf8.h"
 
 namespace orvel {
 namespace {
 
-bool is_name_char(UChar32 c) {
+bool is_name_char(std::uint32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '/' || c == ':' || c == '_';
   }
-  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-  // Numeric: the decimal digits, letter numbers and other numbers.
-  const auto type = u_charType(c);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+  return is_alphabetic(c) || is_numeric(c);
 }
 
 std::string kind_list() {
@@ -29,13 +26,9 @@ std::string kind_list() {
 }  // namespace
 
 bool is_valid_event_name(std::string_view name) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-  const auto length = static_cast<std::int32_t>(name.size());
-  if (static_cast<std::size_t>(length) != name.size()) return false;
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (c < 0 || !is_name_char(c)) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = decode_utf8(name, i);
+    if (!c || !is_name_char(*c)) return false;
   }
   return true;
 }

@@ -1,13 +1,13 @@
 #include "shell/events/page_channel.h"
 
 #include <atomic>
-#include <charconv>
 
 #include "shell/core/command_list.h"
 #include "shell/core/shell.h"
 #include "shell/events/channel_scripts.h"
 #include "shell/events/id_counter.h"
 #include "shell/events/pending_channel_data.h"
+#include "shell/support/base/decimal.h"
 
 namespace orvel {
 namespace {
@@ -139,13 +139,7 @@ Status<> PageChannel::send_bytes(Bytes bytes) const { return post(state_, std::m
 
 std::optional<CallbackId> parse_channel_id(std::string_view text) {
   if (!text.starts_with(kChannelPrefix)) return std::nullopt;
-  std::string_view rest = text.substr(kChannelPrefix.size());
-  if (rest.starts_with('+')) rest.remove_prefix(1);
-  if (rest.empty() || rest.front() < '0' || rest.front() > '9') return std::nullopt;
-  CallbackId id = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
-  if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
-  return id;
+  return parse_decimal_u32(text.substr(kChannelPrefix.size()), PlusSign::Allowed);
 }
 
 std::string invalid_channel_text(std::string_view text) {

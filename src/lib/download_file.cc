@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/plugins/fs/replace_file.h"
+#include "shell/support/base/os_error.h"
 #include "shell/support/http/status.h"
 #include "shell/support/tasks/task_runtime.h"
 #include "src/lib/write_whole_file.h"
@@ -34,7 +35,7 @@ struct Download {
   std::string path;
   std::optional<std::uint64_t> announced;
   std::unique_ptr<HttpResponse> response;
-  orvel::fs::UniqueFd spool;
+  orvel::UniqueFd spool;
   std::uint64_t received = 0;
 };
 using DownloadPtr = std::shared_ptr<Download>;

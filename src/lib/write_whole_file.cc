@@ -7,17 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/os_error.h"
 #include "shell/plugins/fs/replace_file.h"
 
 namespace orvel::program {
 
-std::string os_error_text(int error_number) { return orvel::fs::os_error_text(error_number); }
-
 namespace {
 
 orvel::Status<std::string> written(orvel::Status<orvel::fs::WriteFailure> outcome) {
-  if (!outcome) return orvel::unexpected(os_error_text(outcome.error().error));
+  if (!outcome) return orvel::unexpected(orvel::fs::write_error_text(outcome.error().error));
   return orvel::Ok{};
 }
 
@@ -40,8 +39,8 @@ orvel::Status<std::string> write_whole_file_from(const std::string& path, int so
   return written(orvel::fs::write_file_from(path, source, size, orvel::fs::WriteSettings{}));
 }
 
-orvel::Expected<orvel::fs::UniqueFd, std::string> open_spool(const std::string& path,
-                                                             std::uint64_t expected) {
+orvel::Expected<orvel::UniqueFd, std::string> open_spool(const std::string& path,
+                                                         std::uint64_t expected) {
   std::vector<std::string> folders;
   if (path.find('\0') == std::string::npos) {
     const std::size_t slash = path.rfind('/');
@@ -51,7 +50,7 @@ orvel::Expected<orvel::fs::UniqueFd, std::string> open_spool(const std::string& 
   folders.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
   int error = 0;
   for (const auto& folder : folders) {
-    orvel::fs::UniqueFd fd = orvel::fs::open_file(folder, O_TMPFILE | O_RDWR, 0600);
+    orvel::UniqueFd fd = orvel::fs::open_file(folder, O_TMPFILE | O_RDWR, 0600);
     if (!fd) {
       error = errno;
       continue;

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "shell/plugins/fs/unique_fd.h"
 #include "shell/support/base/expected.h"
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::program {
 
@@ -28,10 +28,7 @@ orvel::Status<std::string> write_whole_file_from(const std::string& path, int so
 // blocks), else in the temporary folder. It is gone once closed. Space for `expected` bytes is
 // taken at once where the file system can, so that a body which cannot be stored fails before
 // it is read. The error is the system's text. Blocking; any thread.
-orvel::Expected<orvel::fs::UniqueFd, std::string> open_spool(const std::string& path,
-                                                             std::uint64_t expected);
-
-// The system's description of an error number and " (os error N)".
-std::string os_error_text(int error_number);
+orvel::Expected<orvel::UniqueFd, std::string> open_spool(const std::string& path,
+                                                         std::uint64_t expected);
 
 }  // namespace orvel::program

@@ -1,4 +1,4 @@
-// The "app" group: the application's identity as the page reads it.
+// The "app" part: the application's identity as the page reads it.
 #pragma once
 
 #include "shell/core/plugin.h"

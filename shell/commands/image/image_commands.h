@@ -1,4 +1,4 @@
-// The "image" group: images held by handle in the calling web view's table.
+// The "image" part: images held by handle in the calling web view's table.
 #pragma once
 
 #include "shell/core/plugin.h"

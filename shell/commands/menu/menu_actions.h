@@ -10,7 +10,7 @@ namespace orvel {
 
 class Shell;
 
-// Main thread. A page's own item (Custom) goes to the menu group's listener; the standard items
+// Main thread. A page's own item (Custom) goes to the menu part's listener; the standard items
 // close the window (a close request the page may answer), quit, minimise, edit in the focused
 // web view and so on. Items without a meaning on this desktop do nothing.
 void run_menu_action(Shell& shell, platform::WindowId window, platform::MenuAction action,

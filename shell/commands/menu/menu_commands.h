@@ -1,8 +1,8 @@
-// The "menu" group: the page's native menus and items. Its parts, a file each: the objects
+// The "menu" part: the page's native menus and items. Its pieces, a file each: the objects
 // (menu_model.h), their handles (menu_handles.h), reading them from arguments (menu_items.h),
-// what the group keeps (menu_state.h), showing menus (menu_display.h) and item activations sent
+// what the part keeps (menu_state.h), showing menus (menu_display.h) and item activations sent
 // to the page over channels (menu_activation.h). The commands on menus and items and the
-// group's command list are in menu_commands.cc.
+// part's command list are in menu_commands.cc.
 #pragma once
 
 #include "shell/core/plugin.h"

@@ -10,6 +10,7 @@
 
 #include "shell/commands/menu/menu_model.h"
 #include "shell/core/command_list.h"
+#include "shell/core/option_members.h"
 
 namespace orvel::menu {
 
@@ -18,12 +19,7 @@ std::string no_form_text();
 // A member of an object: absent (or null) gives nothing; a value of another type does not fit.
 template <class T>
 bool member(const Json& obj, std::string_view key, std::optional<T>& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  auto v = ArgTraits<T>::from(*it);
-  if (!v) return false;
-  out = std::move(*v);
-  return true;
+  return static_cast<bool>(read_member(obj, key, out));
 }
 
 // The text a predefined item shows when the page gives none.

@@ -1,4 +1,4 @@
-// What the "menu" group keeps for the whole application: the installed menus and the channels
+// What the "menu" part keeps for the whole application: the installed menus and the channels
 // that item activations go to.
 #pragma once
 

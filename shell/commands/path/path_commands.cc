@@ -9,6 +9,7 @@
 #include "shell/core/base_folder.h"
 #include "shell/core/shell.h"
 #include "shell/scripts/embedded_js.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel {
 namespace {
@@ -46,8 +47,7 @@ Expected<std::string> current_dir() {
     }
     if (errno != ERANGE) {
       int err = errno;
-      return unexpected(std::string("failed to read current dir: ") + std::strerror(err) +
-                        " (os error " + std::to_string(err) + ")");
+      return unexpected("failed to read current dir: " + os_error_text(err));
     }
     buffer.resize(buffer.size() * 2);
   }

@@ -1,4 +1,4 @@
-// The path rules of the "path" group as pure functions on text: splitting into components,
+// The path rules of the "path" part as pure functions on text: splitting into components,
 // normalising, joining, resolving and the name parts. "/" is the only separator; a "\" at the
 // end of a text counts as a trailing separator for normalize and join only.
 #pragma once

@@ -1,4 +1,4 @@
-// The "resources" group: closing a handle the page holds.
+// The "resources" part: closing a handle the page holds.
 #pragma once
 
 #include "shell/core/plugin.h"

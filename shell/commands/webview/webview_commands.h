@@ -1,4 +1,4 @@
-// The "webview" group: the web views as the page reads them.
+// The "webview" part: the web views as the page reads them.
 #pragma once
 
 #include "shell/core/plugin.h"

@@ -1,4 +1,4 @@
-// The "window" group: the window's state as the page reads it, and the maximise toggle of the
+// The "window" part: the window's state as the page reads it, and the maximise toggle of the
 // drag region.
 #pragma once
 

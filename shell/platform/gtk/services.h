@@ -9,11 +9,9 @@
 
 #include "shell/platform/gtk/gtk_includes.h"
 #include "shell/platform/platform.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel::platform::gtk {
-
-// The system's description of an error number and " (os error N)".
-std::string os_error_text(int error_number);
 
 // Starts argv[0] (found on PATH unless it holds a "/") with the rest of argv as its arguments:
 // detached (own session, standard streams on /dev/null, no other descriptor inherited, collected

@@ -82,11 +82,6 @@ void reap_later(pid_t pid) {
 
 }  // namespace
 
-std::string os_error_text(int error_number) {
-  return std::system_category().message(error_number) + " (os error " +
-         std::to_string(error_number) + ")";
-}
-
 Status<> spawn_detached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return unexpected(os_error_text(ENOENT));
   const auto holds_nul = [](const std::string& a) { return a.find('\0') != std::string::npos; };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel::platform {
 namespace {
@@ -14,10 +14,6 @@ namespace {
 bool holds_nul(const std::string& target, const std::vector<std::string>& program) {
   const auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
   return nul(target) || std::any_of(program.begin(), program.end(), nul);
-}
-
-std::string invalid_argument_text() {
-  return std::system_category().message(EINVAL) + " (os error " + std::to_string(EINVAL) + ")";
 }
 
 }  // namespace
@@ -292,7 +288,7 @@ void HeadlessPlatform::set_clipboard_text(const std::string& text) {
 Status<> HeadlessLauncher::open_with_system(const std::string& target) {
   std::lock_guard guard(mu_);
   if (error_) return unexpected(*error_);
-  if (holds_nul(target, {})) return unexpected(invalid_argument_text());
+  if (holds_nul(target, {})) return unexpected(os_error_text(EINVAL));
   opened_.push_back(target);
   return Ok{};
 }
@@ -301,7 +297,7 @@ Status<> HeadlessLauncher::open_with_program(const std::string& target,
                                              const std::vector<std::string>& program) {
   std::lock_guard guard(mu_);
   if (error_) return unexpected(*error_);
-  if (holds_nul(target, program)) return unexpected(invalid_argument_text());
+  if (holds_nul(target, program)) return unexpected(os_error_text(EINVAL));
   opened_with_.emplace_back(target, program);
   return Ok{};
 }

@@ -1,34 +1,10 @@
 #include "shell/plugins/dialog/file_options.h"
 
+#include "shell/core/option_members.h"
+
 namespace orvel::dialog {
 
 namespace {
-
-// The member as T, nothing when absent or null; the error names what was expected.
-template <class T>
-Expected<std::optional<T>> member(const Json& object, const char* name) {
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::optional<T>{};
-  auto value = ArgTraits<T>::from(*it);
-  if (!value) return unexpected(std::move(value).error());
-  return std::optional<T>{std::move(*value)};
-}
-
-// Sets target from the member when present.
-template <class T>
-Status<> read_into(const Json& object, const char* name, T& target) {
-  auto v = member<T>(object, name);
-  if (!v) return unexpected(std::move(v).error());
-  if (*v) target = std::move(**v);
-  return Ok{};
-}
-template <class T>
-Status<> read_into(const Json& object, const char* name, std::optional<T>& target) {
-  auto v = member<T>(object, name);
-  if (!v) return unexpected(std::move(v).error());
-  if (*v) target = std::move(**v);
-  return Ok{};
-}
 
 Expected<platform::FileFilter> read_filter(const Json& v) {
   if (!v.is_object()) return unexpected(json_type_error(v, "struct DialogFilter"));
@@ -60,17 +36,18 @@ Expected<FileDialogOptions> read_file_dialog_options(const Json& options, bool s
       {"directory", &out.chooser.directory},
       {"recursive", &out.recursive},
   };
-  if (auto st = read_into(options, "title", out.chooser.title); !st) return unexpected(st.error());
-  if (auto st = read_into(options, "defaultPath", out.chooser.default_path); !st) {
+  if (auto st = read_member(options, "title", out.chooser.title); !st)
+    return unexpected(st.error());
+  if (auto st = read_member(options, "defaultPath", out.chooser.default_path); !st) {
     return unexpected(st.error());
   }
-  if (auto st = read_into(options, "canCreateDirectories", out.chooser.can_create_directories);
+  if (auto st = read_member(options, "canCreateDirectories", out.chooser.can_create_directories);
       !st) {
     return unexpected(st.error());
   }
   for (const auto& [name, target] : flags) {
     if (save) break;  // an open dialog's members only
-    if (auto st = read_into(options, name, *target); !st) return unexpected(st.error());
+    if (auto st = read_member(options, name, *target); !st) return unexpected(st.error());
   }
   if (auto it = options.find("filters"); it != options.end() && !it->is_null()) {
     if (!it->is_array()) return unexpected(json_type_error(*it, "a sequence"));

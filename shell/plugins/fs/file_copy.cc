@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/os_error.h"
 #include "shell/plugins/fs/replace_file.h"
-#include "shell/plugins/fs/unique_fd.h"
 
 namespace orvel::fs {
 namespace {
@@ -50,14 +51,11 @@ void copy_xattrs(int from, int to) {
 }
 
 int remove_below(int dir_fd) {
-  const int list_fd = ::dup(dir_fd);
-  if (list_fd < 0) return errno;
-  DIR* dir = ::fdopendir(list_fd);
-  if (!dir) {
-    const int err = errno;
-    ::close(list_fd);
-    return err;
-  }
+  UniqueFd list(::dup(dir_fd));
+  if (!list) return errno;
+  DIR* dir = ::fdopendir(list.get());
+  if (!dir) return errno;
+  (void)list.release();  // the DIR owns it now
   int result = 0;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
@@ -109,7 +107,7 @@ Status<> copy_regular_file(const std::string& from, const std::string& to) {
   if (err == 0) return Ok{};
   if (dst.fd) (void)::fchmod(dst.fd.get(), dst_st.st_mode & 07777);
   remove_created(dst, to);
-  return unexpected(os_error_text(err));
+  return unexpected(write_error_text(err));
 }
 
 int remove_tree(const std::string& path) {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "shell/plugins/fs/line_reader.h"
-#include "shell/plugins/fs/unique_fd.h"
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::fs {
 

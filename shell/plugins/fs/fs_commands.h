@@ -1,4 +1,4 @@
-// The file-system plugin's commands, in three groups; each list entry names its command, how it
+// The file-system plugin's commands, in three lists; each list entry names its command, how it
 // runs and its function. The commands share the plugin's state.
 #pragma once
 

@@ -9,8 +9,8 @@ namespace orvel {
 PluginPtr create_fs_plugin() {
   auto state = std::make_shared<fs::FsState>();
   CommandList commands;
-  for (auto *group : {&fs::read_commands, &fs::write_commands, &fs::tree_commands}) {
-    for (auto &entry : (*group)(state)) commands.push_back(std::move(entry));
+  for (auto *list : {&fs::read_commands, &fs::write_commands, &fs::tree_commands}) {
+    for (auto &entry : (*list)(state)) commands.push_back(std::move(entry));
   }
   auto plugin = make_plugin("fs", std::move(commands));
   // The setting is read once, before any call: the commands read it without a

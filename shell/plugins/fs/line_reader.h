@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/plugins/fs/unique_fd.h"
 #include "shell/support/base/expected.h"
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::fs {
 

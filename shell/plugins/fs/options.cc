@@ -1,26 +1,9 @@
 #include "shell/plugins/fs/options.h"
 
+#include "shell/core/option_members.h"
+
 namespace orvel {
 namespace {
-
-// Reads the optional member `key` of an options object into `out`; null counts as absent.
-template <class T>
-Status<> member(const Json& object, const char* key, std::optional<T>& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return Ok{};
-  auto value = ArgTraits<T>::from(*it);
-  if (!value) return unexpected(std::move(value).error());
-  out = std::move(*value);
-  return Ok{};
-}
-
-template <class T>
-Status<> member(const Json& object, const char* key, T& out) {
-  std::optional<T> v;
-  if (auto r = member(object, key, v); !r) return r;
-  if (v) out = *v;
-  return Ok{};
-}
 
 Status<> must_be_object(const Json& v, const char* name) {
   if (v.is_object()) return Ok{};
@@ -38,7 +21,7 @@ Expected<R> read_record(const Json& v, const char* name, R out, Readers... reade
 }
 
 // KEY is the member's name in the page's object, FIELD the record member it fills.
-#define ORVEL_MEMBER(R, KEY, FIELD) [](const Json& j, R& r) { return member(j, KEY, r.FIELD); }
+#define ORVEL_MEMBER(R, KEY, FIELD) [](const Json& j, R& r) { return read_member(j, KEY, r.FIELD); }
 
 }  // namespace
 

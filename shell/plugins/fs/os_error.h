@@ -1,26 +1,27 @@
-// The system error as the page reads it: its text, then " (os error N)".
+// The file-system plugin's error texts: the system's (os_error_text, "text (os error N)"), a
+// write that took nothing, and a failing path.
 #pragma once
 
-#include <cerrno>
-#include <cstring>
 #include <string>
+#include <string_view>
+
+#include "shell/support/base/os_error.h"
 
 namespace orvel::fs {
 
 // Not an errno: a write that the system accepted without taking a byte.
 inline constexpr int kWroteNothing = -1;
 
-inline std::string os_error_text(int err) {
-  if (err == kWroteNothing) return "failed to write whole buffer";
-  char buf[256];
-  const char* text = ::strerror_r(err, buf, sizeof buf);  // the GNU form returns the text
-  return std::string(text) + " (os error " + std::to_string(err) + ")";
+// The text of a failed write: "failed to write whole buffer" for kWroteNothing, else the
+// system's.
+inline std::string write_error_text(int err) {
+  return err == kWroteNothing ? "failed to write whole buffer" : os_error_text(err);
 }
 
-// "{what}: {path} with error: {error}"
+// "{what}: {path} with error: {error}", for an errno or kWroteNothing.
 inline std::string path_error(std::string_view what, std::string_view path, int err) {
   std::string out(what);
-  out.append(": ").append(path).append(" with error: ").append(os_error_text(err));
+  out.append(": ").append(path).append(" with error: ").append(write_error_text(err));
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/plugins/fs/bounded_read.h"
 #include "shell/plugins/fs/file_handles.h"
 #include "shell/plugins/fs/fs_commands.h"
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/options.h"
 #include "shell/plugins/fs/os_error.h"
 #include "shell/support/base/utf8.h"

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/os_error.h"
 
 namespace orvel::fs {

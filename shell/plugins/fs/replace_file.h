@@ -24,8 +24,8 @@
 #include <span>
 #include <string>
 
-#include "shell/plugins/fs/unique_fd.h"
 #include "shell/support/base/expected.h"
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::fs {
 

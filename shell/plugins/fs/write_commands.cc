@@ -5,6 +5,7 @@
 #include "shell/core/shell.h"
 #include "shell/plugins/fs/file_handles.h"
 #include "shell/plugins/fs/fs_commands.h"
+#include "shell/plugins/fs/open_file.h"
 #include "shell/plugins/fs/options.h"
 #include "shell/plugins/fs/os_error.h"
 #include "shell/plugins/fs/write_body.h"

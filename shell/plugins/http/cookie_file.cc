@@ -8,31 +8,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <vector>
+
+#include "shell/support/base/os_error.h"
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::http_plugin {
 namespace {
-
-std::string os_error(int err) {
-  return std::system_category().message(err) + " (os error " + std::to_string(err) + ")";
-}
 
 // A failure about the cookie file names it.
 std::string file_error(const std::string& path, const std::string& error) {
   return "cookie file " + path + ": " + error;
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 Status<> make_folders(const std::string& folder) {
   const auto failed = [&](int err) {
-    return unexpected("cache folder " + folder + ": " + os_error(err));
+    return unexpected("cache folder " + folder + ": " + os_error_text(err));
   };
   std::string partial;
   std::size_t pos = 0;
@@ -55,7 +46,7 @@ Status<> write_all(int fd, const std::string& text) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unexpected(os_error(errno));
+      return unexpected(os_error_text(errno));
     }
     if (n == 0) return unexpected(std::string("failed to write whole buffer"));
     p += n;
@@ -77,9 +68,8 @@ Expected<std::string> open_cookie_file(const std::string& folder) {
   std::string path = folder + "/" + kCookieFileName;
   // Never through a link: O_CREAT would make a dangling link's target. Never waiting: a pipe
   // in its place would hold the open until someone writes.
-  Fd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (f.fd < 0) {
+  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!f) {
     const int err = errno;
     if (err == ELOOP && is_link(path)) {
       std::fprintf(stderr,
@@ -88,14 +78,14 @@ Expected<std::string> open_cookie_file(const std::string& folder) {
                    path.c_str());
       return std::string();
     }
-    return unexpected(file_error(path, os_error(err)));
+    return unexpected(file_error(path, os_error_text(err)));
   }
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::string();  // nothing to read
+  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();  // nothing to read
   std::string text;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::string();  // unreadable: an empty store, the file left as it is
@@ -109,18 +99,18 @@ Expected<std::string> open_cookie_file(const std::string& folder) {
 Status<> replace_file(const std::string& path, const std::string& text) {
   // A link in the file's place stays as it is: renaming over it would replace it unseen. Looked
   // at before writing anything, and again just before the rename.
-  if (is_link(path)) return unexpected(file_error(path, os_error(ELOOP)));
+  if (is_link(path)) return unexpected(file_error(path, os_error_text(ELOOP)));
   std::string tmp = path + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
-  Fd f;
-  f.fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-  const bool made = f.fd >= 0;
-  Status<> written = made ? write_all(f.fd, text) : Status<>(unexpected(os_error(errno)));
-  if (written && ::fsync(f.fd) != 0) written = unexpected(os_error(errno));
-  if (written && ::close(std::exchange(f.fd, -1)) != 0) written = unexpected(os_error(errno));
-  if (written && is_link(path)) written = unexpected(os_error(ELOOP));
-  if (written && ::rename(name.data(), path.c_str()) != 0) written = unexpected(os_error(errno));
+  UniqueFd f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
+  const bool made = static_cast<bool>(f);
+  Status<> written = made ? write_all(f.get(), text) : Status<>(unexpected(os_error_text(errno)));
+  if (written && ::fsync(f.get()) != 0) written = unexpected(os_error_text(errno));
+  if (written && ::close(f.release()) != 0) written = unexpected(os_error_text(errno));
+  if (written && is_link(path)) written = unexpected(os_error_text(ELOOP));
+  if (written && ::rename(name.data(), path.c_str()) != 0)
+    written = unexpected(os_error_text(errno));
   if (written) return Ok{};
   if (made) ::unlink(name.data());
   return unexpected(file_error(path, written.error()));

@@ -2,7 +2,9 @@
 // of `fetch`. Cookies follow RFC 6265 (domain and host-only cookies, path, expiry, Secure),
 // keep their HttpOnly, SameSite and Partitioned attributes, and a server can never set one for
 // a public suffix (libpsl's list). Any thread: one lock, held for a single store, selection or
-// collection, never across network waits or file writes.
+// collection, never across network waits or file writes. The Set-Cookie texts are read and
+// written in set_cookie.h, their dates in cookie_date.h; the cookie file's text is made in
+// cookie_file_text.h and kept on disk by cookie_file.h.
 #pragma once
 
 #include <cstdint>
@@ -13,39 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/support/base/expected.h"
+#include "shell/plugins/http/cookie_date.h"
+#include "shell/plugins/http/set_cookie.h"
 #include "shell/support/http/cookies.h"
 
 namespace orvel::http_plugin {
-
-// A Set-Cookie text as written: the pair and the attributes it carries (unknown ones are
-// dropped, the last of a repeated one holds).
-struct SetCookie {
-  std::string name;
-  std::string value;
-  bool http_only = false;
-  std::optional<std::string> same_site;  // "Strict", "Lax" or "None"
-  bool partitioned = false;
-  bool secure = false;
-  std::optional<std::string> path;
-  std::optional<std::string> domain;    // without a leading dot, may be empty
-  std::optional<std::int64_t> max_age;  // seconds
-  std::optional<std::int64_t> expires;  // Unix seconds
-};
-
-// None when the text is not a cookie (no "=", an empty name).
-std::optional<SetCookie> parse_set_cookie(std::string_view text);
-// The Set-Cookie text of a cookie: its pair, then "HttpOnly", "SameSite=", "Partitioned",
-// "Secure", "Path=", "Domain=", "Max-Age=", "Expires=" for each attribute it carries.
-std::string raw_cookie_text(const SetCookie& c);
-
-// RFC 6265 cookie-date; none when it is not one.
-std::optional<std::int64_t> parse_cookie_date(std::string_view text);
-// "Sun, 06 Nov 1994 08:49:37 GMT".
-std::string http_date(std::int64_t unix_seconds);
-// "1994-11-06T08:49:37Z", and back.
-std::string utc_timestamp(std::int64_t unix_seconds);
-std::optional<std::int64_t> parse_utc_timestamp(std::string_view text);
 
 enum class CookieDomain : std::uint8_t { HostOnly, Suffix, NotPresent, Empty };
 
@@ -74,9 +48,9 @@ class CookieJar : public http::CookieStore {
   std::optional<std::string> header_for(const http::Target& url) override;
   void store(const http::Target& url, const std::vector<std::string>& set_cookie) override;
 
-  // The cookie file's text: the cookies with an expiry that has not passed.
+  // The cookie file's text (cookie_file_text.h): the cookies with an expiry that has not passed.
   std::string file_text() const;
-  // Replaces the store with the cookies of a cookie file; false (store left empty) when the
+  // Replaces the store with the cookies of a cookie file; false (store left as it was) when the
   // text is not a cookie file.
   bool load_file_text(std::string_view text);
 

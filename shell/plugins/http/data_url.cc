@@ -4,23 +4,14 @@
 #include <utility>
 
 #include "shell/support/base/ascii.h"
-#include "shell/support/base/http_token.h"
+#include "shell/support/base/mime_type.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/url/url.h"
 
 namespace orvel::http_plugin {
 namespace {
 
-bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool http_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s, bool (*space)(char)) {
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// HTTP quoted-string token code points: tab, 0x20-0x7E, 0x80-0xFF.
-bool quoted_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+bool ascii_space(char c) { return kAsciiWhitespace.find(c) != std::string_view::npos; }
 
 int base64_value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -82,82 +73,9 @@ Expected<std::vector<std::uint8_t>, DataUrlError> forgiving_base64(std::string_v
 }
 
 Expected<std::string, DataUrlError> serialise_mime_type(std::string_view input) {
-  std::string_view s = trim(input, http_space);
-  std::size_t slash = s.find('/');
-  if (slash == std::string_view::npos) return unexpected(DataUrlError::Malformed);
-  std::string_view type = s.substr(0, slash);
-  std::size_t semi = s.find(';', slash + 1);
-  std::string_view subtype =
-      trim(s.substr(slash + 1,
-                    semi == std::string_view::npos ? std::string_view::npos : semi - slash - 1),
-           http_space);
-  if (!is_http_token(type) || !is_http_token(subtype)) return unexpected(DataUrlError::Malformed);
-  std::string out = ascii_lowercase(type) + "/" + ascii_lowercase(subtype);
-
-  std::vector<std::pair<std::string, std::string>> params;
-  std::size_t pos = semi;
-  while (pos != std::string_view::npos && pos < s.size()) {
-    ++pos;  // past ';'
-    while (pos < s.size() && http_space(s[pos])) ++pos;
-    std::size_t name_end = pos;
-    while (name_end < s.size() && s[name_end] != ';' && s[name_end] != '=') ++name_end;
-    std::string name = ascii_lowercase(s.substr(pos, name_end - pos));
-    pos = name_end;
-    if (pos < s.size() && s[pos] == ';') continue;
-    if (pos >= s.size()) break;
-    ++pos;  // past '='
-    std::string value;
-    if (pos < s.size() && s[pos] == '"') {
-      ++pos;
-      while (pos < s.size()) {
-        char c = s[pos];
-        if (c == '"') {
-          ++pos;
-          break;
-        }
-        if (c == '\\') {
-          ++pos;
-          if (pos >= s.size()) {
-            value.push_back('\\');
-            break;
-          }
-          value.push_back(s[pos++]);
-          continue;
-        }
-        value.push_back(c);
-        ++pos;
-      }
-      while (pos < s.size() && s[pos] != ';') ++pos;
-    } else {
-      std::size_t end = s.find(';', pos);
-      value = std::string(
-          trim(s.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos),
-               http_space));
-      pos = end;
-      if (value.empty()) continue;
-    }
-    bool value_ok = true;
-    for (char c : value) value_ok = value_ok && quoted_char(static_cast<unsigned char>(c));
-    if (!is_http_token(name) || !value_ok) continue;
-    bool seen = false;
-    for (const auto& p : params) seen = seen || p.first == name;
-    if (!seen) params.emplace_back(std::move(name), std::move(value));
-  }
-
-  for (const auto& [name, value] : params) {
-    out.append(";").append(name).append("=");
-    if (is_http_token(value)) {
-      out.append(value);
-      continue;
-    }
-    out.push_back('"');
-    for (char c : value) {
-      if (c == '"' || c == '\\') out.push_back('\\');
-      out.push_back(c);
-    }
-    out.push_back('"');
-  }
-  return out;
+  const auto mime = parse_mime_type(input);
+  if (!mime) return unexpected(DataUrlError::Malformed);
+  return orvel::serialise_mime_type(*mime);
 }
 
 Expected<DataUrl, DataUrlError> process_data_url(std::string_view href) {
@@ -171,7 +89,7 @@ Expected<DataUrl, DataUrlError> process_data_url(std::string_view href) {
   input.remove_prefix(5);
   std::size_t comma = input.find(',');
   if (comma == std::string_view::npos) return unexpected(DataUrlError::Malformed);
-  std::string mime(trim(input.substr(0, comma), ascii_space));
+  std::string mime(trim(input.substr(0, comma), kAsciiWhitespace));
   std::string body_text = percent_decode(input.substr(comma + 1));
 
   DataUrl out;

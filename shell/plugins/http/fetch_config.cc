@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/core/option_members.h"
 #include "shell/support/base/ascii.h"
 #include "shell/support/base/http_token.h"
 
@@ -15,25 +16,17 @@ std::string field_error(std::string_view field, std::string_view detail) {
   return text;
 }
 
-// A member of an object: nullptr when absent or null.
-const Json* member(const Json& object, std::string_view name) {
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
+// An optional member; its error names the member.
 template <class T>
-Expected<std::optional<T>> optional_member(const Json& object, std::string_view name) {
-  const Json* v = member(object, name);
-  if (v == nullptr) return std::optional<T>{};
-  auto r = ArgTraits<T>::from(*v);
+Expected<std::optional<T>> optional_field(const Json& object, std::string_view name) {
+  auto r = optional_member<T>(object, name);
   if (!r) return unexpected(field_error(name, r.error()));
-  return std::optional<T>(std::move(*r));
+  return r;
 }
 
 template <class T>
 Expected<T> required_member(const Json& object, std::string_view name) {
-  const Json* v = member(object, name);
+  const Json* v = given_member(object, name);
   if (v == nullptr) {
     auto it = object.find(name);
     if (it == object.end()) return unexpected("missing field `" + std::string(name) + "`");
@@ -55,18 +48,18 @@ Expected<ProxyEntry> read_proxy_entry(const Json& v) {
     return e;
   }
   if (!v.is_object()) return unexpected(std::string(kNoProxyForm));
-  const Json* url = member(v, "url");
+  const Json* url = given_member(v, "url");
   if (url == nullptr || !url->is_string()) return unexpected(std::string(kNoProxyForm));
   e.url = url->get<std::string>();
-  if (const Json* auth = member(v, "basicAuth")) {
-    const Json* user = auth->is_object() ? member(*auth, "username") : nullptr;
-    const Json* pass = auth->is_object() ? member(*auth, "password") : nullptr;
+  if (const Json* auth = given_member(v, "basicAuth")) {
+    const Json* user = auth->is_object() ? given_member(*auth, "username") : nullptr;
+    const Json* pass = auth->is_object() ? given_member(*auth, "password") : nullptr;
     if (!user || !pass || !user->is_string() || !pass->is_string()) {
       return unexpected(std::string(kNoProxyForm));
     }
     e.basic_auth = ProxyBasicAuth{user->get<std::string>(), pass->get<std::string>()};
   }
-  if (const Json* no_proxy = member(v, "noProxy")) {
+  if (const Json* no_proxy = given_member(v, "noProxy")) {
     if (!no_proxy->is_string()) return unexpected(std::string(kNoProxyForm));
     e.no_proxy = no_proxy->get<std::string>();
   }
@@ -78,7 +71,7 @@ Expected<ProxyConfig> read_proxy_config(const Json& v) {
   ProxyConfig p;
   for (auto [name, slot] :
        {std::pair{"all", &p.all}, std::pair{"http", &p.http}, std::pair{"https", &p.https}}) {
-    const Json* e = member(v, name);
+    const Json* e = given_member(v, name);
     if (e == nullptr) continue;
     auto entry = read_proxy_entry(*e);
     if (!entry) return unexpected(field_error(name, entry.error()));
@@ -90,9 +83,9 @@ Expected<ProxyConfig> read_proxy_config(const Json& v) {
 Expected<DangerConfig> read_danger(const Json& v) {
   if (!v.is_object()) return unexpected(json_type_error(v, "a map"));
   DangerConfig d;
-  auto certs = optional_member<bool>(v, "acceptInvalidCerts");
+  auto certs = optional_field<bool>(v, "acceptInvalidCerts");
   if (!certs) return unexpected(certs.error());
-  auto names = optional_member<bool>(v, "acceptInvalidHostnames");
+  auto names = optional_field<bool>(v, "acceptInvalidHostnames");
   if (!names) return unexpected(names.error());
   d.accept_invalid_certs = certs->value_or(false);
   d.accept_invalid_hostnames = names->value_or(false);
@@ -193,7 +186,7 @@ Expected<ClientConfig> read_client_config(const Json& v) {
   if (!url) return unexpected(field_error("url", describe(url.error())));
   c.url = std::move(*url);
 
-  const Json* headers = member(v, "headers");
+  const Json* headers = given_member(v, "headers");
   if (headers == nullptr) return unexpected(std::string("missing field `headers`"));
   if (!headers->is_array())
     return unexpected(field_error("headers", json_type_error(*headers, "a sequence")));
@@ -203,21 +196,21 @@ Expected<ClientConfig> read_client_config(const Json& v) {
     c.headers.push_back(std::move(*p));
   }
 
-  auto data = optional_member<std::vector<std::uint8_t>>(v, "data");
+  auto data = optional_field<std::vector<std::uint8_t>>(v, "data");
   if (!data) return unexpected(data.error());
   c.data = std::move(*data);
-  auto timeout = optional_member<std::uint64_t>(v, "connectTimeout");
+  auto timeout = optional_field<std::uint64_t>(v, "connectTimeout");
   if (!timeout) return unexpected(timeout.error());
   c.connect_timeout_ms = *timeout;
-  auto redirects = optional_member<std::uint32_t>(v, "maxRedirections");
+  auto redirects = optional_field<std::uint32_t>(v, "maxRedirections");
   if (!redirects) return unexpected(redirects.error());
   c.max_redirections = *redirects;
-  if (const Json* proxy = member(v, "proxy")) {
+  if (const Json* proxy = given_member(v, "proxy")) {
     auto p = read_proxy_config(*proxy);
     if (!p) return unexpected(field_error("proxy", p.error()));
     c.proxy = std::move(*p);
   }
-  if (const Json* danger = member(v, "danger")) {
+  if (const Json* danger = given_member(v, "danger")) {
     auto d = read_danger(*danger);
     if (!d) return unexpected(field_error("danger", d.error()));
     c.danger = *d;

@@ -11,6 +11,7 @@
 #include "shell/plugins/plugins.h"
 #include "shell/plugins/shell/programs.h"
 #include "shell/scripts/embedded_js.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel {
 namespace {
@@ -56,7 +57,7 @@ CommandResult open_url(CommandContext& c) {
   std::vector<std::string> program;
   if (*with) {
     program = shell_plugin::program_for_app(**with).command;
-    if (program.empty()) return fail(shell_plugin::os_error_text(ENOENT));
+    if (program.empty()) return fail(os_error_text(ENOENT));
   }
   return shell_plugin::start_program(c.shell->launcher(), shell_plugin::target_argument(*url),
                                      program, "");
@@ -71,7 +72,7 @@ CommandResult reveal_item_in_dir(CommandContext& c) {
   }
   char resolved[PATH_MAX];
   if (::realpath(path->c_str(), resolved) == nullptr) {
-    return fail(shell_plugin::os_error_text(errno));
+    return fail(os_error_text(errno));
   }
   return continue_in(RunMode::Main, c, [item = std::string(resolved)](CommandContext& ctx) {
     ctx.shell->platform().reveal_in_folder(item, [reply = ctx.reply](Status<> shown) {

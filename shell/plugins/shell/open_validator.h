@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/support/base/expected.h"
+#include "shell/support/base/regex.h"
 
 namespace orvel::shell_plugin {
 
@@ -21,7 +22,6 @@ class OpenValidator {
   // Compiles the pattern; the error is the engine's message. A quantifier that follows an anchor
   // ("^*") makes the anchor optional, as in "(?:^)*", even where the engine refuses the short form.
   static Expected<std::shared_ptr<const OpenValidator>> compile(const std::string& pattern);
-  ~OpenValidator();
   OpenValidator(const OpenValidator&) = delete;
   OpenValidator& operator=(const OpenValidator&) = delete;
 
@@ -30,10 +30,9 @@ class OpenValidator {
   const std::string& pattern() const { return pattern_; }
 
  private:
-  struct Code;
-  OpenValidator(std::string pattern, std::unique_ptr<Code> code);
+  OpenValidator(std::string pattern, Regex code);
   std::string pattern_;
-  std::unique_ptr<Code> code_;
+  Regex code_;
 };
 
 // The pattern the setting asks for: absent or true gives the default, a string S gives

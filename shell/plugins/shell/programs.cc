@@ -1,10 +1,10 @@
 #include "shell/plugins/shell/programs.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "shell/platform/platform.h"
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel::shell_plugin {
 
@@ -74,11 +74,6 @@ Program program_for_app(std::string_view app_name) {
 std::string target_argument(std::string_view target) {
   if (!target.empty() && target.front() == '-') return "./" + std::string(target);
   return std::string(target);
-}
-
-std::string os_error_text(int error_number) {
-  return std::system_category().message(error_number) + " (os error " +
-         std::to_string(error_number) + ")";
 }
 
 CommandResult start_program(platform::Launcher& launcher, const std::string& target,

@@ -33,10 +33,6 @@ Program program_for_app(std::string_view app_name);
 // beginning with "-" is made "./-..." so that no program can read it as an option.
 std::string target_argument(std::string_view target);
 
-// The system's description of an error number and " (os error N)", such as
-// "No such file or directory (os error 2)".
-std::string os_error_text(int error_number);
-
 // Any thread (a task's): starts `program` with `target` as its last argument (the system's
 // opener when `program` is empty) and gives the call's answer: null once started, else
 // `error_prefix` followed by the system's text. A target holding a NUL byte, which no program

@@ -10,6 +10,7 @@
 #include "shell/plugins/shell/open_validator.h"
 #include "shell/plugins/shell/programs.h"
 #include "shell/scripts/embedded_js.h"
+#include "shell/support/base/os_error.h"
 
 namespace orvel {
 namespace {
@@ -58,7 +59,7 @@ CommandResult open(CommandContext& c, const ShellState& state) {
   std::vector<std::string> program;
   if (*with) {
     if ((*with)->command.empty()) {
-      return fail(std::string(kIoErrorPrefix) + shell_plugin::os_error_text(ENOENT));
+      return fail(std::string(kIoErrorPrefix) + os_error_text(ENOENT));
     }
     program = (*with)->command;
   }

@@ -1,15 +1,8 @@
 #include "shell/support/http/content_length.h"
 
+#include "shell/support/base/trim.h"
+
 namespace orvel::http {
-namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::optional<std::uint64_t> parse_length_value(std::string_view text) noexcept {
   if (text.empty()) return std::nullopt;
@@ -30,7 +23,7 @@ AnnouncedLength announced_length(const std::vector<Header>& headers) {
     std::string_view rest = h.value;
     for (;;) {
       std::size_t comma = rest.find(',');
-      auto value = parse_length_value(trim(rest.substr(0, comma)));
+      auto value = parse_length_value(trim(rest.substr(0, comma), kSpaceTab));
       if (!value || (out.length && *out.length != *value)) return {false, std::nullopt};
       out.length = value;
       if (comma == std::string_view::npos) break;

@@ -6,17 +6,11 @@
 #include <cstring>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/http/curl_handles.h"
 
 namespace orvel::http {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view unbracket(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -54,7 +48,7 @@ std::optional<std::string> url_part(CURLU* u, CURLUPart part, unsigned flags = 0
 }  // namespace
 
 Expected<ProxyServer> parse_proxy(std::string_view text) {
-  text = trim(text);
+  text = trim(text, kHttpWhitespace);
   if (text.empty()) return unexpected(std::string("empty proxy address"));
   std::string full(text);
   if (full.find("://") == std::string::npos) full.insert(0, "http://");
@@ -90,7 +84,7 @@ NoProxy NoProxy::parse(std::string_view list) {
   NoProxy np;
   while (!list.empty()) {
     std::size_t comma = list.find(',');
-    std::string_view entry = trim(list.substr(0, comma));
+    std::string_view entry = trim(list.substr(0, comma), kHttpWhitespace);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (entry.empty()) continue;
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/http/content_length.h"
 #include "shell/support/http/loop.h"
 #include "shell/support/http/wait.h"
@@ -45,13 +46,9 @@ constexpr std::size_t kPendingCap = 256 * 1024;
 // memory of a request that waits.
 constexpr long kReceiveBuffer = 64 * 1024;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
+// A header line and its pieces lose spaces and tabs in front, and line ends as well behind.
+std::string_view trim_header_text(std::string_view s) {
+  return trim_back(trim_front(s, kSpaceTab), kHttpWhitespace);
 }
 
 HttpError curl_error(ErrorKind kind, const std::string* url, CURLcode code, const char* detail) {
@@ -222,7 +219,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, voi
   std::size_t len = size * n;
   if (t->head_done_) return len;  // trailers
   try {
-    std::string_view line = trim(std::string_view(data, len));
+    std::string_view line = trim_header_text(std::string_view(data, len));
     if (line.substr(0, 5) == "HTTP/") {
       // A status line; an interim (1xx) response before it is forgotten.
       t->headers_.clear();
@@ -256,13 +253,13 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t n, voi
       return len;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !t->headers_.empty()) {
-      t->headers_.back().value.append(" ").append(trim(line));  // folded line
+      t->headers_.back().value.append(" ").append(trim_header_text(line));  // folded line
       return len;
     }
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return len;
-    t->headers_.push_back(
-        {ascii_lowercase(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    t->headers_.push_back({ascii_lowercase(trim_header_text(line.substr(0, colon))),
+                           std::string(trim_header_text(line.substr(colon + 1)))});
     return len;
   } catch (...) {
     t->out_of_memory_ = true;

@@ -1,30 +1,12 @@
 #include "shell/support/urlpattern/tokenizer.h"
 
+#include "shell/support/base/unicode.h"
 #include "shell/support/base/utf8.h"
-#include "shell/support/urlpattern/regex.h"
 
 namespace orvel::urlpattern {
 
 std::uint32_t next_code_point(std::string_view s, std::size_t& i) {
   return decode_utf8(s, i).value_or(0xFFFD);
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool is_valid_name_code_point(std::uint32_t cp, bool first) {

@@ -39,7 +39,6 @@ Expected<std::vector<Token>, std::string> tokenize(std::string_view input, Token
 // Decodes the code point at s[i] (invalid bytes decode as themselves) and
 // returns it; `i` moves past it.
 std::uint32_t next_code_point(std::string_view s, std::size_t& i);
-void append_utf8(std::string& out, std::uint32_t cp);
 
 // Identifier rules for group names: ID_Start, "$", "_" first; then ID_Continue,
 // "$", ZWNJ, ZWJ.

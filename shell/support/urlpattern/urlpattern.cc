@@ -51,8 +51,8 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
     p.value = std::move(*translated);
   }
   GeneratedRegex gen = generate_regex(pcre_parts, options);
-  auto regex = Regex::compile(gen.source, options.ignore_case);
-  if (!regex) return unexpected("invalid regular expression: " + regex.error());
+  auto regex = Regex::compile(gen.source, {.ignore_case = options.ignore_case, .javascript = true});
+  if (!regex) return unexpected("invalid regular expression: " + regex.error().message);
   UrlPattern::Component c;
   c.pattern = generate_pattern_string(*parts, options);
   c.regex = std::move(*regex);
@@ -75,7 +75,7 @@ Expected<UrlPattern::Component, std::string> compile_component(std::string_view 
 
 bool matches_special_scheme(const UrlPattern::Component& protocol) {
   for (const std::string_view scheme : kSpecialSchemes) {
-    if (protocol.regex.test(scheme)) return true;
+    if (protocol.regex.matches(scheme)) return true;
   }
   return false;
 }
@@ -309,7 +309,7 @@ bool component_matches(const UrlPattern::Component& c, const std::string& value)
     case Shape::Regex:
       break;
   }
-  return c.regex.test(value);
+  return c.regex.matches(value);
 }
 
 }  // namespace
@@ -327,7 +327,7 @@ std::optional<UrlPatternResult> UrlPattern::exec_values(const Values& values,
   UrlPatternComponentResult* slots[] = {&r.protocol, &r.username, &r.password, &r.hostname,
                                         &r.port,     &r.pathname, &r.search,   &r.hash};
   for (std::size_t k = 0; k < c_.size(); ++k) {
-    auto captures = c_[k].regex.exec(values[k]);
+    auto captures = c_[k].regex.captures(values[k]);
     if (!captures) return std::nullopt;
     slots[k]->input = values[k];
     const auto& names = c_[k].names;

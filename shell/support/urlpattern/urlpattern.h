@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "shell/support/base/expected.h"
-#include "shell/support/urlpattern/regex.h"
+#include "shell/support/base/regex.h"
 
 namespace orvel {
 
@@ -87,7 +87,7 @@ class UrlPattern {
   // One compiled component (internal representation, exposed for the builder).
   struct Component {
     std::string pattern;
-    urlpattern::Regex regex;
+    Regex regex;
     std::vector<std::string> names;
     // Per group: an optional group without prefix or suffix; when it matched only
     // the empty string it counts as not taking part, as in JavaScript.

@@ -1,5 +1,5 @@
-// The shared text helpers of shell/support/base: ASCII case, HTTP tokens, percent-decoding and
-// UTF-8.
+// The shared text helpers of shell/support/base: ASCII case, trimming, HTTP tokens, decimal
+// numbers, percent-decoding and UTF-8.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/decimal.h"
 #include "shell/support/base/http_token.h"
 #include "shell/support/base/percent.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/base/utf8.h"
 
 namespace orvel {
@@ -42,6 +44,39 @@ TEST(AsciiCase, EqualsIgnoringCase) {
   for (const Case& c : cases) EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
+// Each reader names its white space; the sets differ in line ends, form feed and vertical tab.
+TEST(Trim, RemovesOnlyTheNamedBytesAtTheEnds) {
+  struct Case {
+    std::string_view text;
+    std::string_view space;
+    std::string_view front, back, both;
+  };
+  const Case cases[] = {
+      {" \ta b\t ", kSpaceTab, "a b\t ", " \ta b", "a b"},
+      {"\r\n x \r\n", kSpaceTab, "\r\n x \r\n", "\r\n x \r\n", "\r\n x \r\n"},
+      {"\r\n x \r\n", kHttpWhitespace, "x \r\n", "\r\n x", "x"},
+      {"\f x\f", kHttpWhitespace, "\f x\f", "\f x\f", "\f x\f"},
+      {"\f x\f", kAsciiWhitespace, "x\f", "\f x", "x"},
+      {"\v x\v", kAsciiWhitespace, "\v x\v", "\v x\v", "\v x\v"},
+      {"\v\f\r\n\t x\v", kCWhitespace, "x\v", "\v\f\r\n\t x", "x"},
+      {" \t ", kSpaceTab, "", "", ""},
+      {"", kCWhitespace, "", "", ""},
+      {"inner  space", kSpaceTab, "inner  space", "inner  space", "inner  space"},
+      {std::string_view(" \0 ", 3), kSpaceTab, std::string_view("\0 ", 2),
+       std::string_view(" \0", 2), std::string_view("\0", 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(trim_front(c.text, c.space), c.front) << shown;
+    EXPECT_EQ(trim_back(c.text, c.space), c.back) << shown;
+    EXPECT_EQ(trim(c.text, c.space), c.both) << shown;
+    // The result is a part of the text, even when nothing is left.
+    const std::string_view t = trim(c.text, c.space);
+    EXPECT_TRUE(t.data() >= c.text.data() && t.data() + t.size() <= c.text.data() + c.text.size())
+        << shown;
+  }
+}
+
 TEST(HttpToken, TokenCharactersOnly) {
   struct Case {
     std::string_view text;
@@ -58,6 +93,41 @@ TEST(HttpToken, TokenCharactersOnly) {
   int token_chars = 0;
   for (int b = 0; b < 256; ++b) token_chars += is_http_token_char(static_cast<char>(b));
   EXPECT_EQ(token_chars, 26 + 26 + 10 + 15);
+}
+
+TEST(Decimal, ReadsUnsigned32BitNumbersOnly) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint32_t> plain;    // PlusSign::Refused
+    std::optional<std::uint32_t> or_plus;  // PlusSign::Allowed
+  };
+  const std::optional<std::uint32_t> none;
+  const Case cases[] = {
+      {"0", 0, 0},
+      {"7", 7, 7},
+      {"007", 7, 7},
+      {"4294967295", 4294967295u, 4294967295u},
+      {"4294967296", none, none},
+      {"99999999999999999999999", none, none},
+      {"+5", none, 5},
+      {"+0", none, 0},
+      {"++5", none, none},
+      {"+", none, none},
+      {"+-5", none, none},
+      {"", none, none},
+      {"-1", none, none},
+      {"-0", none, none},
+      {" 1", none, none},
+      {"1 ", none, none},
+      {"1a", none, none},
+      {"0x10", none, none},
+      {"1.0", none, none},
+      {"\xD9\xA1", none, none},  // ARABIC-INDIC DIGIT ONE
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_decimal_u32(c.text), c.plain) << c.text;
+    EXPECT_EQ(parse_decimal_u32(c.text, PlusSign::Allowed), c.or_plus) << c.text;
+  }
 }
 
 TEST(PercentDecode, DecodesTwoHexDigitsOnly) {

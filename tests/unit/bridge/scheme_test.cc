@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "shell/bridge/scheme_request.h"
+#include "shell/bridge/scheme_wire.h"
 #include "tests/unit/bridge/bridge_fixture.h"
 
 namespace orvel::test {

@@ -1,4 +1,4 @@
-// Runs the shell's own command groups against a shell on the headless platform, with one
+// Runs the shell's own parts against a shell on the headless platform, with one
 // window "main" holding one web view "main", and waits for each call's one answer.
 #pragma once
 

@@ -8,11 +8,11 @@
 namespace orvel {
 namespace {
 
-// The shell's own groups in registry order. There is no tray group (the bridge answers "plugin
-// tray not found") and the webview group has no internal_toggle_devtools (answered "Command
-// internal_toggle_devtools not found"). Which commands each group holds is checked against the
+// The shell's own parts in registry order. There is no tray part (the bridge answers "plugin
+// tray not found") and the webview part has no internal_toggle_devtools (answered "Command
+// internal_toggle_devtools not found"). Which commands each part holds is checked against the
 // access table by the program's tests.
-TEST(ShellParts, GroupsInRegistryOrder) {
+TEST(ShellParts, PartsInRegistryOrder) {
   std::vector<std::string> names;
   for (const auto& p : create_shell_parts()) {
     names.push_back(p->name);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/support/base/os_error.h"
 #include "tests/unit/http/support/test_server.h"
 #include "tests/unit/support/failing_disk.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/plugins/fs/unique_fd.h"
+#include "shell/plugins/fs/open_file.h"
 
 namespace orvel::fs {
 namespace {

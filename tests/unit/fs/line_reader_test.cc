@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/plugins/fs/open_file.h"
 #include "shell/support/base/types.h"
 
 namespace orvel::fs {

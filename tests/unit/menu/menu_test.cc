@@ -1,4 +1,4 @@
-// The "menu" group on the headless platform: records, kinds, texts, installed bars, popups and
+// The "menu" part on the headless platform: records, kinds, texts, installed bars, popups and
 // activation over channels.
 #include <gtest/gtest.h>
 

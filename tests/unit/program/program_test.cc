@@ -80,7 +80,7 @@ TEST(ProgramBuilder, SixPluginsInOrderAndTheCommandHandler) {
 }
 
 // The access table and the command lists name one set of commands: every granted key of a
-// plugin or shell group is a command of that group's list, and every command of a list is
+// plugin or shell part is a command of its list, and every command of a list is
 // granted, apart from the keys below, which the table grants on purpose although no command
 // answers them (the page gets "Command … not found" or "plugin tray not found"). A listed command
 // is left out of the table exactly when its entry declares itself exempt from the access check
@@ -105,13 +105,13 @@ TEST(ProgramBuilder, AccessTableAndCommandListsAgree) {
 
   orvel::ShellBuilder builder = program_builder();
   std::vector<orvel::PluginPtr> parts = orvel::create_shell_parts();
-  std::vector<const orvel::Plugin*> groups;
-  for (const auto& plugin : builder.plugins()) groups.push_back(plugin.get());
-  for (const auto& part : parts) groups.push_back(part.get());
+  std::vector<const orvel::Plugin*> lists;
+  for (const auto& plugin : builder.plugins()) lists.push_back(plugin.get());
+  for (const auto& part : parts) lists.push_back(part.get());
   std::set<std::string> listed, exempt;
-  for (const orvel::Plugin* group : groups) {
-    for (const auto& entry : group->commands) {
-      const std::string key = "plugin:" + group->name + "|" + std::string(entry.name);
+  for (const orvel::Plugin* list : lists) {
+    for (const auto& entry : list->commands) {
+      const std::string key = "plugin:" + list->name + "|" + std::string(entry.name);
       listed.insert(key);
       if (entry.access == orvel::AccessCheck::Exempt) exempt.insert(key);
     }

@@ -1,4 +1,4 @@
-// The shell's own command groups as the page calls them: app, path, image, resources, window
+// The shell's own parts as the page calls them: app, path, image, resources, window
 // and webview. Objects are compared as JSON text, so member order counts.
 (function () {
   const invoke = (cmd, args) => window.__ORVEL_INTERNALS__.invoke(cmd, args || {});

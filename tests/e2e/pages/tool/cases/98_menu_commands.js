@@ -1,4 +1,4 @@
-// The rest of the menu group in the real program: building a menu up with append, prepend and
+// The rest of the menu part in the real program: building a menu up with append, prepend and
 // insert, reading and removing its items, the standard menu, the application menu, the two
 // roles macOS alone has, enabling, accelerators and icons.
 (function () {

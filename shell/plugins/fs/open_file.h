@@ -1,4 +1,4 @@
-// One owner for a file descriptor.
+// Opening files for the file-system plugin's commands, into one owner each (UniqueFd).
 #pragma once
 
 #include <fcntl.h>
@@ -6,35 +6,10 @@
 
 #include <cerrno>
 #include <string>
-#include <utility>
+
+#include "shell/support/base/unique_fd.h"
 
 namespace orvel::fs {
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Gives the descriptor up to a new owner (fdopendir).
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // open(2) with close-on-exec, retried on EINTR; an empty UniqueFd with errno set on failure.
 inline UniqueFd open_file(const std::string& path, int flags, mode_t mode = 0) {

@@ -1,12 +1,12 @@
-#include "shell/bridge/scheme_request.h"
-
-#include <charconv>
-#include <limits>
+#include "shell/bridge/scheme_wire.h"
 
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
 #include "shell/support/base/ascii.h"
+#include "shell/support/base/decimal.h"
+#include "shell/support/base/mime_type.h"
 #include "shell/support/base/percent.h"
+#include "shell/support/base/trim.h"
 #include "shell/support/base/utf8.h"
 
 namespace orvel::bridge {
@@ -32,54 +32,6 @@ SchemeAnswer plain_answer(int status, std::string_view text) {
   return a;
 }
 
-// The essence ("type/subtype", lower case) of a media type; empty when the text is not one.
-// Grammar: token "/" token *( OWS ";" OWS token "=" ( token / quoted-string ) ) OWS.
-std::string media_essence(std::string_view text) {
-  text = trim_http_space(text);
-  const auto semi = text.find(';');
-  std::string_view essence = trim_http_space(text.substr(0, semi));
-  const auto slash = essence.find('/');
-  if (slash == std::string_view::npos || !is_http_token(essence.substr(0, slash)) ||
-      !is_http_token(essence.substr(slash + 1)))
-    return {};
-  std::string_view rest = semi == std::string_view::npos ? std::string_view{} : text.substr(semi);
-  while (!rest.empty()) {
-    rest.remove_prefix(1);  // the ";"
-    rest = trim_http_space(rest);
-    if (rest.empty()) break;  // a trailing ";" is allowed
-    const auto eq = rest.find('=');
-    if (eq == std::string_view::npos || !is_http_token(rest.substr(0, eq))) return {};
-    rest.remove_prefix(eq + 1);
-    std::size_t end = 0;
-    if (!rest.empty() && rest.front() == '"') {
-      end = 1;
-      for (; end < rest.size() && rest[end] != '"'; ++end)
-        if (rest[end] == '\\') ++end;
-      if (end >= rest.size()) return {};
-      ++end;
-    } else {
-      while (end < rest.size() && rest[end] != ';' && rest[end] != ' ' && rest[end] != '\t') ++end;
-      if (!is_http_token(rest.substr(0, end))) return {};
-    }
-    rest = trim_http_space(rest.substr(end));
-    if (!rest.empty() && rest.front() != ';') return {};
-  }
-  return ascii_lowercase(essence);
-}
-
-bool parse_callback_id(std::string_view text, CallbackId* out) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  std::uint64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() ||
-      v > std::numeric_limits<CallbackId>::max())
-    return false;
-  *out = static_cast<CallbackId>(v);
-  return true;
-}
-
 // A required header whose value must be printable ASCII.
 Expected<std::string_view> required_header(const platform::HeaderList& headers,
                                            std::string_view name, const char* missing,
@@ -95,9 +47,9 @@ Expected<CallbackId> callback_header(const platform::HeaderList& headers, std::s
                                      const char* not_number) {
   auto v = required_header(headers, name, missing, not_text);
   if (!v) return unexpected(std::move(v).error());
-  CallbackId id = 0;
-  if (!parse_callback_id(*v, &id)) return unexpected(std::string(not_number));
-  return id;
+  const auto id = parse_decimal_u32(*v);
+  if (!id) return unexpected(std::string(not_number));
+  return *id;
 }
 
 Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList& headers,
@@ -110,9 +62,12 @@ Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList
   std::string_view content_type = kOctets;
   if (const std::string* ct = find_header(headers, "Content-Type");
       ct != nullptr && is_printable_ascii(*ct)) {
-    essence = media_essence(*ct);
-    if (essence.empty()) return unexpected(std::string("unknown content type"));
-    content_type = trim_http_space(*ct);
+    const auto media_type = parse_mime_type(*ct);
+    if (!media_type || !media_type->well_formed) {
+      return unexpected(std::string("unknown content type"));
+    }
+    essence = media_type->essence();
+    content_type = trim(*ct, kSpaceTab);
   }
 
   auto key = required_header(headers, "Orvel-Invoke-Key", "missing Orvel-Invoke-Key header",

@@ -1,14 +1,12 @@
-#include "shell/support/urlpattern/regex.h"
+#include "shell/support/base/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "shell/support/urlpattern/tokenizer.h"
-
-namespace orvel::urlpattern {
+namespace orvel {
 namespace {
 
-// Work limits of one match: far above what any URL component needs.
+// Work limits of one match: far above what a URL component or a path needs.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kHeapLimitKiB = 20'000;
 
@@ -23,7 +21,7 @@ struct MatchContext {
   MatchContext& operator=(const MatchContext&) = delete;
 };
 
-const pcre2_match_context* match_context() {
+pcre2_match_context* match_context() {
   // Read-only after construction, so safe to share; never destroyed, since tasks still running
   // while the process ends may match with it.
   static const MatchContext* const m = new MatchContext;
@@ -40,8 +38,8 @@ struct MatchData {
   MatchData& operator=(const MatchData&) = delete;
 };
 
-// Match data reused by the calling thread for expressions with few groups, so
-// that a match does not allocate.
+// Match data reused by the calling thread where only the match counts, so that a match does not
+// allocate.
 constexpr std::uint32_t kCachedPairs = 32;
 pcre2_match_data* thread_match_data() {
   thread_local const MatchData data(kCachedPairs);
@@ -54,47 +52,53 @@ std::string error_text(int code) {
   return reinterpret_cast<const char*>(buf);
 }
 
+int match(const pcre2_code* code, std::string_view subject, pcre2_match_data* md) {
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md,
+                     match_context());
+}
+
 }  // namespace
 
 void Regex::Deleter::operator()(void* code) const {
   pcre2_code_free(static_cast<pcre2_code*>(code));
 }
 
-Expected<Regex, std::string> Regex::compile(std::string_view source, bool ignore_case) {
+Expected<Regex, RegexError> Regex::compile(std::string_view source, RegexSyntax syntax) {
   pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
-  if (cctx == nullptr) return unexpected(std::string("out of memory"));
-  pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
-  pcre2_set_newline(cctx, PCRE2_NEWLINE_ANYCRLF);  // "." stops at "\r" and "\n" as in JavaScript
-  std::uint32_t opts = PCRE2_UTF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
-                       PCRE2_MATCH_INVALID_UTF;
-  if (ignore_case) opts |= PCRE2_CASELESS;
+  if (cctx == nullptr) return unexpected(RegexError{"out of memory", 0});
+  std::uint32_t opts = PCRE2_UTF | PCRE2_DOLLAR_ENDONLY;
+  if (syntax.ignore_case) opts |= PCRE2_CASELESS;
+  if (syntax.unicode_classes) opts |= PCRE2_UCP;
+  if (syntax.javascript) {
+    opts |= PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX | PCRE2_MATCH_INVALID_UTF;
+    pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
+    pcre2_set_newline(cctx, PCRE2_NEWLINE_ANYCRLF);
+  }
   int err = 0;
-  PCRE2_SIZE off = 0;
+  PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), opts,
-                                   &err, &off, cctx);
+                                   &err, &offset, cctx);
   pcre2_compile_context_free(cctx);
-  if (code == nullptr) return unexpected(error_text(err));
+  if (code == nullptr) return unexpected(RegexError{error_text(err), offset});
   Regex r;
   r.code_ = std::shared_ptr<void>(code, Deleter{});
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &r.groups_);
   return r;
 }
 
-bool Regex::test(std::string_view subject) const {
-  const auto* code = static_cast<const pcre2_code*>(code_.get());
+bool Regex::matches(std::string_view subject) const {
   // Fewer ovector pairs than groups only truncates the captures, never the match.
   pcre2_match_data* md = thread_match_data();
   if (md == nullptr) return false;
-  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md,
-                     const_cast<pcre2_match_context*>(match_context())) >= 0;
+  return match(static_cast<const pcre2_code*>(code_.get()), subject, md) >= 0;
 }
 
-std::optional<std::vector<std::optional<std::string>>> Regex::exec(std::string_view subject) const {
+std::optional<std::vector<std::optional<std::string>>> Regex::captures(
+    std::string_view subject) const {
   const auto* code = static_cast<const pcre2_code*>(code_.get());
   MatchData m(code);
   if (m.md == nullptr) return std::nullopt;
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                             0, m.md, const_cast<pcre2_match_context*>(match_context()));
+  const int rc = match(code, subject, m.md);
   if (rc < 0) return std::nullopt;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m.md);
   const std::uint32_t pairs = pcre2_get_ovector_count(m.md);
@@ -107,35 +111,4 @@ std::optional<std::vector<std::optional<std::string>>> Regex::exec(std::string_v
   return out;
 }
 
-namespace {
-
-const pcre2_code* property_regex(const char* source) {
-  int err = 0;
-  PCRE2_SIZE off = 0;
-  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err,
-                       &off, nullptr);
-}
-
-bool has_property(const pcre2_code* code, std::uint32_t cp) {
-  if (code == nullptr || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  std::string s;
-  append_utf8(s, cp);
-  MatchData m(code);
-  if (m.md == nullptr) return false;
-  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, m.md, nullptr) >=
-         0;
-}
-
-}  // namespace
-
-bool is_id_start(std::uint32_t cp) {
-  static const pcre2_code* const code = property_regex("^\\p{ID_Start}$");
-  return has_property(code, cp);
-}
-
-bool is_id_continue(std::uint32_t cp) {
-  static const pcre2_code* const code = property_regex("^\\p{ID_Continue}$");
-  return has_property(code, cp);
-}
-
-}  // namespace orvel::urlpattern
+}  // namespace orvel
