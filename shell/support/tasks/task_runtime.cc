@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
+
+#include "shell/support/base/decimal.h"
 
 namespace orvel {
 namespace {
@@ -13,10 +17,11 @@ constexpr auto kBlockingIdle = std::chrono::seconds(10);
 
 Expected<std::size_t> worker_count_from(const char* value, std::size_t processors) {
   if (value == nullptr) return processors == 0 ? std::size_t{1} : processors;
-  std::string text(value);
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+  const std::string text(value);
+  const auto parsed = text.size() > 9 ? std::nullopt : parse_decimal_u32(text);
+  if (!parsed)
     return unexpected("ORVEL_WORKER_THREADS must be a positive number, found \"" + text + "\"");
-  std::size_t n = std::stoul(text);
+  const std::size_t n = *parsed;
   if (n == 0) return unexpected(std::string("ORVEL_WORKER_THREADS must be greater than 0"));
   return n;
 }
