@@ -95,10 +95,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.close()
         self.close_connection = True
 
-    def hold_until_closed(self):
-        """Reads and drops whatever the client sends until it closes (30 s at most), then ends
-        the connection without an answer of its own."""
-        self.connection.settimeout(30)
+    def hold_until_closed(self, seconds=30.0):
+        """Reads and drops whatever the client sends until it closes (`seconds` at most), then
+        ends the connection without an answer of its own."""
+        self.connection.settimeout(seconds)
         try:
             while self.connection.recv(4096):
                 pass
@@ -205,13 +205,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(pattern(int(q["send"])))
             self.wfile.flush()
-            self.connection.settimeout(float(q.get("hold", "1")))
-            try:
-                while self.connection.recv(4096):
-                    pass
-            except OSError:
-                pass
-            self.close_connection = True
+            self.hold_until_closed(float(q.get("hold", "1")))
             return
         if route == "stall-head":
             return self.hold_until_closed()
