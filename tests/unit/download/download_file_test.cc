@@ -133,8 +133,17 @@ TEST_F(DownloadFile, UntrustworthyLengthOrBrokenBodyIsRefusedAndLeavesNoFile) {
 
 // The body goes to disk as it arrives: midway through a long body, the download holds no more
 // than a few pieces of it in memory, whatever its announced length.
-TEST_F(DownloadFile, ALongBodyIsNotHeldInMemory) {
+// g++ names its sanitizers with macros of its own; clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVEL_TEST_SANITIZED 1
+#endif
+#endif
+
+TEST_F(DownloadFile, ALongBodyIsNotHeldInMemory) {
+#ifdef ORVEL_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizers' own memory hides the process's";
 #else
   // Resident memory: a body is kept in mapped blocks of its own, not on the heap.
