@@ -10,6 +10,7 @@
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/json_validator.h"
 #include "shell/bridge/message.h"
+#include "shell/platform/page_batch.h"
 #include "tests/unit/support/same_json.h"
 
 namespace {
@@ -19,6 +20,17 @@ void check(bool ok) {
 }
 
 void check_script(const std::string& script) {
+  // A short reply settles its call as one entry of a batch: "0,", the callback id, ",", then
+  // the value as one JSON text that may stand in the batch.
+  if (const auto entries = orvel::platform::batch_entries(script)) {
+    check(entries->starts_with("0,"));
+    const auto comma = entries->find(',', 2);
+    check(comma != std::string_view::npos && comma > 2);
+    const std::string value(entries->substr(comma + 1));
+    check(orvel::platform::batchable_json(value));
+    check(orvel::Json::accept(value));
+    return;
+  }
   constexpr std::string_view kHead = "window.__ORVEL_INTERNALS__.runCallback(";
   check(script.compare(0, kHead.size(), kHead) == 0);
   check(!script.empty() && script.back() == ')');
