@@ -101,6 +101,28 @@ void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMessageLargeReadOnly)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
+// Raw bytes as the page's message transport sends them: the text of their array of numbers
+// (state.range(0) bytes, about 3.7 text bytes each). Reading only, as above.
+void BM_ReadMessageLargeBytes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string text = R"({"cmd":"bench_sink","callback":1,"error":2,"options":)"
+                     R"({"customProtocolIpcBlocked":true},"payload":[)";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i != 0) text += ',';
+    text += std::to_string(i & 255);
+  }
+  text += R"(],"__ORVEL_INVOKE_KEY__":")" + std::string(kKey) + "\"}";
+  for (auto _ : state) {
+    auto call = bridge::read_message(text);
+    benchmark::DoNotOptimize(call);
+    state.PauseTiming();
+    call = unexpected(std::string());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadMessageLargeBytes)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
 // A reply of about state.range(0) bytes from the program's own writer: written plainly or in
 // the parse form, without a check.
 void BM_ReplyScript(benchmark::State& state) {
