@@ -86,10 +86,9 @@ void BM_ReadMessageLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMessageLarge)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
-// The same, reading only: the value is freed outside the timing, as the bridge frees a large
-// body on a worker once its command has settled.
-void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
-  const std::string text = large_message(static_cast<std::size_t>(state.range(0)));
+// Reads the message over and over; the value is freed outside the timing, as the bridge frees
+// a large body on a worker once its command has settled.
+void read_only(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     auto call = bridge::read_message(text);
     benchmark::DoNotOptimize(call);
@@ -99,7 +98,27 @@ void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+// The same, reading only.
+void BM_ReadMessageLargeReadOnly(benchmark::State& state) {
+  read_only(state, large_message(static_cast<std::size_t>(state.range(0))));
+}
 BENCHMARK(BM_ReadMessageLargeReadOnly)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// Raw bytes as the page's message transport sends them: the text of their array of numbers
+// (state.range(0) bytes, about 3.7 text bytes each). Reading only.
+void BM_ReadMessageLargeBytes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string text = R"({"cmd":"bench_sink","callback":1,"error":2,"options":)"
+                     R"({"customProtocolIpcBlocked":true},"payload":[)";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i != 0) text += ',';
+    text += std::to_string(i & 255);
+  }
+  text += R"(],"__ORVEL_INVOKE_KEY__":")" + std::string(kKey) + "\"}";
+  read_only(state, text);
+}
+BENCHMARK(BM_ReadMessageLargeBytes)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 // A reply of about state.range(0) bytes from the program's own writer: written plainly or in
 // the parse form, without a check.

@@ -68,8 +68,9 @@ TEST(JsonFastReaderTest, LeavesToTheReaderWhatOnlyItTreatsExactly) {
   } cases[] = {
       {"-0", {}},  // the reader's signed zero
       {"[1,-0]", {}},
-      {"\xef\xbb\xbf{}", {}},                // byte-order mark
-      {"18446744073709551616", {}},          // beyond 64 bits: a float for the reader
+      {"\xef\xbb\xbf{}", {}},        // byte-order mark
+      {"18446744073709551616", {}},  // beyond 64 bits: a float for the reader
+      {"[18446744073709551616]", {}},
       {nested(129), {}},                     // too deep
       {nul_inside, {}},                      // NUL after the value
       {R"({"cmd":"a","cmd":"b"})", unique},  // a member that must appear once
@@ -90,6 +91,89 @@ TEST(JsonFastReaderTest, LeavesToTheReaderWhatOnlyItTreatsExactly) {
   ASSERT_TRUE(repeated.has_value());
   EXPECT_EQ(repeated->at("x"), 2);
   EXPECT_EQ(repeated->at("options").at("y"), 3);
+}
+
+// Texts the reader refuses, most of them one slip away from a valid container: the fast path
+// leaves every one to the reader, wherever in the text the slip is.
+TEST(JsonFastReaderTest, NeverAcceptsWhatTheReaderRefuses) {
+  const std::string texts[] = {"[1] [2]",
+                               "{} {}",
+                               "[1]]",
+                               "[1] x",
+                               "{}}",
+                               "[1,2",
+                               R"({"a":1)",
+                               "[[1,2]",
+                               "[1 2]",
+                               R"({"a" 1})",
+                               R"({"a":1 "b":2})",
+                               "[1}",
+                               R"({"a":1])",
+                               "[1,,2]",
+                               "[,1]",
+                               R"({"a":1,})",
+                               R"({,"a":1})",
+                               "{1:2}",
+                               R"({"a"})",
+                               "[tru]",
+                               "[truex]",
+                               "[nul]",
+                               "[fals]",
+                               "[nulll]",
+                               "[01]",
+                               "[1.]",
+                               "[.5]",
+                               "[-]",
+                               "[+1]",
+                               "[1e]",
+                               "[0x10]",
+                               R"(["a)",
+                               R"(["\x"])",
+                               R"(["\u12"])",
+                               "[\"\t\"]",
+                               "[\"\\ud800\"]",
+                               R"({"\ud800":1})",
+                               "[\"\xc3\"]",
+                               "[1e400]",
+                               "[]x",
+                               "{\"a\":[}",
+                               "[{]}",
+                               "[\"a\":1]",
+                               R"({"a":1:2})",
+                               "[NaN]",
+                               "[Infinity]",
+                               "['a']",
+                               "[1]\n]",
+                               "[/* */]"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_FALSE(read_json_by_reader(text, {}).has_value());
+    EXPECT_FALSE(fast_read_json(text, {}).has_value());
+    EXPECT_EQ(read_json(text).error(), read_json_by_reader(text).error());
+  }
+}
+
+// A long array of small numbers, as raw bytes travel on the message transport, and arrays
+// and objects nested in every way: the reader's value, element for element.
+TEST(JsonFastReaderTest, ContainersMatchTheReader) {
+  std::string numbers = "[";
+  for (int i = 0; i < 100000; ++i) numbers += (i != 0 ? "," : "") + std::to_string(i & 255);
+  numbers += "]";
+  const std::string texts[] = {
+      numbers,
+      R"([[],{},[[]],[{}],{"a":[]},{"a":{}}])",
+      R"({"a":{"b":{"c":[1,[2,[3,{"d":null}]]]}},"e":[true,false,-1.5e-3,"\u0041"]})",
+      R"([9223372036854775807,-9223372036854775808,9223372036854775808,1.0,-1,0])",
+      R"({"":"","\u00e9":"\n","a b":[" "]})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    auto fast = fast_read_json(text, {});
+    auto exact = read_json_by_reader(text, {});
+    ASSERT_TRUE(fast.has_value());
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_TRUE(same_json(*fast, *exact));
+  }
 }
 
 TEST(JsonFastReaderTest, ReadJsonKeepsTheReadersRefusals) {

@@ -103,16 +103,17 @@ void post(JSCValue* argument, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
   if (page == nullptr) return;
-  gchar* text = nullptr;
+  // The text's UTF-8 form is handed to the message as it is: a large text is copied once more
+  // anyway, when the message is written out for the UI process.
+  GVariant* text = nullptr;
   if (argument != nullptr && jsc_value_is_string(argument) && well_formed(argument)) {
-    text = jsc_value_to_string(argument);
+    text = g_variant_new_take_string(jsc_value_to_string(argument));
   }
   const char* uri = webkit_frame_get_uri(binding->frame);
   if (uri == nullptr) uri = "";
   const gchar* origin = binding_origin(binding, uri);
-  GVariant* params =
-      g_variant_new("(mssbs)", text, uri, webkit_frame_is_main_frame(binding->frame), origin);
-  g_free(text);
+  GVariant* params = g_variant_new("(@mssbs)", g_variant_new_maybe(G_VARIANT_TYPE_STRING, text),
+                                   uri, webkit_frame_is_main_frame(binding->frame), origin);
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kMessageName, params), nullptr,
                                        nullptr, nullptr);
 }
