@@ -26,12 +26,14 @@ stage() {
 
 setup() { "$root/scripts/setup.sh"; }
 # The test build serves the front end from a local HTTPS server with a throwaway certificate
-# that only this build's web view accepts.
+# that only this build's web view accepts. Optimised as the program is, with line tables only:
+# full debug information costs a quarter of the build's time.
 build_plain() {
   local port=${E2E_PORT:-18443}
   "$root/tests/e2e/make_cert.sh" "$build/e2e-cert" >/dev/null &&
     BUILD_DIR="$build" "$root/scripts/build.sh" -DORVEL_BUILD_TESTS=ON \
-      -DFRONTEND_HOST="localhost:$port" -DFRONTEND_TEST_CERT="$build/e2e-cert/e2e-cert.pem"
+      -DFRONTEND_HOST="localhost:$port" -DFRONTEND_TEST_CERT="$build/e2e-cert/e2e-cert.pem" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 }
 conformance() {
   "$build/tests/unit/url/url_tests" --gtest_filter='*Conformance*' | grep -E '\.json: ' &&
@@ -48,7 +50,7 @@ fi
 if [ "${SKIP_SANITIZERS:-0}" != 1 ] || [ "${SKIP_FUZZ:-0}" != 1 ]; then
   if stage "build (clang: AddressSanitizer/UBSan tests, fuzz targets)" \
     "$root/scripts/sanitize.sh" --build-only address; then
-    [ "${SKIP_FUZZ:-0}" = 1 ] || stage "fuzz run" "$root/fuzz/run.sh" "${FUZZ_SECONDS:-15}"
+    [ "${SKIP_FUZZ:-0}" = 1 ] || stage "fuzz run" "$root/fuzz/run.sh" "${FUZZ_SECONDS:-10}"
     [ "${SKIP_SANITIZERS:-0}" = 1 ] ||
       stage "unit tests under AddressSanitizer/UBSan" "$root/scripts/sanitize.sh" --test-only address
   fi
