@@ -52,6 +52,14 @@
       }
     },
     sleep(ms) { return new Promise((r) => setTimeout(r, ms)); },
+    // How a promise settled: { resolved: value } or { rejected: reason }.
+    async outcome(promise) {
+      try {
+        return { resolved: await promise };
+      } catch (e) {
+        return { rejected: e };
+      }
+    },
     // Like a user, through the test server: types text (if any) and presses keys (xdotool
     // names) in the visible window of that exact title, once it shows (at most 10 s). The keys
     // are pressed again while the window stays, unless options.once (a window that stays open);

@@ -4,14 +4,6 @@
 (function () {
   const internals = window.__ORVEL_INTERNALS__;
 
-  async function outcome(promise) {
-    try {
-      return { resolved: await promise };
-    } catch (e) {
-      return { rejected: e };
-    }
-  }
-
   // Watches what the page scripts do on their own: how many callbacks they register (two per
   // invoke) and which of their calls reject unhandled, during `action`.
   async function watchCalls(action, settleMs = 400) {
@@ -55,7 +47,7 @@
       internals.invoke("plugin:fs|open"),
       internals.invoke("get_version"),
     ];
-    const got = await Promise.all(calls.map(outcome));
+    const got = await Promise.all(calls.map(e2e.outcome));
     e2e.eq(got, [
       { resolved: "1.0.0" },
       { rejected: "Command no_such_command not found" },
@@ -68,7 +60,7 @@
   e2e.add("scripts_500_text_answer_rejects_with_the_text", async () => {
     // A lone surrogate is valid JSON text for the page but not for the native JSON reader: the
     // request fails to parse and is answered 500 with a plain-text body.
-    const got = await outcome(internals.invoke("get_version", { s: "\ud800" }));
+    const got = await e2e.outcome(internals.invoke("get_version", { s: "\ud800" }));
     e2e.assert("rejected" in got, "resolved: " + JSON.stringify(got));
     e2e.eq(typeof got.rejected, "string", "rejection type");
     e2e.assert(!got.rejected.startsWith('"') && /parse|surrogate|invalid/i.test(got.rejected),
@@ -78,14 +70,14 @@
 
   e2e.add("scripts_map_and_byte_members_arrive_as_json", async () => {
     // download_file reads `url` as a string: its complaint shows what arrived.
-    const asMap = await outcome(internals.invoke("download_file", new Map([["url", 5]])));
+    const asMap = await e2e.outcome(internals.invoke("download_file", new Map([["url", 5]])));
     e2e.assert(/invalid args `url` for command `download_file`/.test(asMap.rejected) &&
       !/missing required key/.test(asMap.rejected), "map: " + asMap.rejected);
-    const asBytes = await outcome(internals.invoke("download_file", { url: new Uint8Array([1, 2]) }));
+    const asBytes = await e2e.outcome(internals.invoke("download_file", { url: new Uint8Array([1, 2]) }));
     e2e.assert(/invalid args `url` for command `download_file`/.test(asBytes.rejected) &&
       /array|sequence/i.test(asBytes.rejected), "Uint8Array member: " + asBytes.rejected);
     // Byte data as the whole payload travels as bytes on the scheme.
-    const raw = await outcome(internals.invoke("download_file", new Uint8Array([1, 2])));
+    const raw = await e2e.outcome(internals.invoke("download_file", new Uint8Array([1, 2])));
     e2e.eq(raw.rejected, "invalid args `url` for command `download_file`: command download_file " +
       "expected a value for key url but the IPC call used a bytes payload", "bytes payload");
     return [asMap.rejected, asBytes.rejected].join(" | ");
@@ -140,10 +132,10 @@
       e2e.assert(answer instanceof Promise, "confirm returned " + typeof answer);
       // Declined, refused or answered; or a native dialog is up and waits for the user.
       // A native dialog titled with the application's name is up: the user dismisses it.
-      const got = await Promise.race([outcome(answer), e2e.sleep(1000).then(() => "pending")]);
+      const got = await Promise.race([e2e.outcome(answer), e2e.sleep(1000).then(() => "pending")]);
       e2e.eq(got, "pending", "answered before the user chose");
       await e2e.pressKeys("沃恩剪映小助手", ["Escape"]);
-      e2e.eq(await outcome(answer), { resolved: false }, "dismissed");
+      e2e.eq(await e2e.outcome(answer), { resolved: false }, "dismissed");
     });
     e2e.eq(watched.calls, 1, "calls");
   });

@@ -4,14 +4,6 @@
   const invoke = (cmd, args) => window.__ORVEL_INTERNALS__.invoke(cmd, args);
   const INVALID = "Invalid argument (os error 22)";
 
-  async function outcome(promise) {
-    try {
-      return { resolved: await promise };
-    } catch (e) {
-      return { rejected: e };
-    }
-  }
-
   e2e.add("starts_refuse_a_nul_byte", async () => {
     const before = (await e2e.launches()).length;
     const refused = [
@@ -23,10 +15,10 @@
         "file name contained an unexpected NUL byte"],
     ];
     for (const [cmd, args, text] of refused) {
-      e2e.eq(await outcome(invoke(cmd, args)), { rejected: text }, cmd);
+      e2e.eq(await e2e.outcome(invoke(cmd, args)), { rejected: text }, cmd);
     }
     // A start that does go ahead afterwards is the only one recorded.
-    e2e.eq(await outcome(invoke("plugin:shell|open", { path: "https://localhost/after" })),
+    e2e.eq(await e2e.outcome(invoke("plugin:shell|open", { path: "https://localhost/after" })),
       { resolved: null }, "after");
     for (let i = 0; i < 30; i++) {
       if ((await e2e.launches()).length > before) break;

@@ -6,14 +6,6 @@
   const MISSING = "The clipboard contents were not available in the requested format or the clipboard is empty.";
   const text = (bytes) => (bytes === null ? null : new TextDecoder().decode(bytes));
 
-  async function outcome(promise) {
-    try {
-      return { resolved: await promise };
-    } catch (e) {
-      return { rejected: e };
-    }
-  }
-
   e2e.add("clipboard_text_round_trip_and_other_clients", async () => {
     e2e.eq(await invoke("plugin:clipboard-manager|write_text", { text: "剪映 e2e" }), null, "write");
     e2e.eq(await invoke("plugin:clipboard-manager|read_text"), "剪映 e2e", "read back");
@@ -29,7 +21,7 @@
       "text/html");
     e2e.eq(text(await e2e.clipboardRead("UTF8_STRING")), "剪映 alt", "pasted as text");
     await invoke("plugin:clipboard-manager|write_html", { html: "<i>x</i>" });
-    e2e.eq(await outcome(invoke("plugin:clipboard-manager|read_text")), { rejected: MISSING }, "no alt text");
+    e2e.eq(await e2e.outcome(invoke("plugin:clipboard-manager|read_text")), { rejected: MISSING }, "no alt text");
   });
 
   // A 3 x 2 PNG made by the page (opaque, so no colour changes through premultiplied alpha).
@@ -46,7 +38,7 @@
 
   e2e.add("clipboard_image_from_another_client_is_read_back", async () => {
     await e2e.clipboardWrite("image/png", await png());
-    e2e.eq(await outcome(invoke("plugin:clipboard-manager|read_text")), { rejected: MISSING }, "text of an image");
+    e2e.eq(await e2e.outcome(invoke("plugin:clipboard-manager|read_text")), { rejected: MISSING }, "text of an image");
     const rid = await invoke("plugin:clipboard-manager|read_image");
     e2e.eq(await invoke("plugin:image|size", { rid }), { width: 3, height: 2 }, "size");
     e2e.eq(await invoke("plugin:image|rgba", { rid }), [
@@ -64,6 +56,6 @@
     e2e.eq(await invoke("plugin:image|rgba", { rid }), [1, 2, 3, 255, 4, 5, 6, 255], "read back");
     e2e.eq(await invoke("plugin:clipboard-manager|clear"), null, "clear");
     e2e.eq(await e2e.clipboardRead("UTF8_STRING"), null, "nothing for others");
-    e2e.eq(await outcome(invoke("plugin:clipboard-manager|read_image")), { rejected: MISSING }, "no image");
+    e2e.eq(await e2e.outcome(invoke("plugin:clipboard-manager|read_image")), { rejected: MISSING }, "no image");
   });
 })();

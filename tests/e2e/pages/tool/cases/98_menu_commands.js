@@ -5,13 +5,6 @@
   const inv = (cmd, args) => window.__ORVEL_INTERNALS__.invoke(cmd, args);
   const ids = async (rid, kind) =>
     (await inv("plugin:menu|items", { rid, kind })).map(([, id, k]) => id + ":" + k);
-  async function rejection(promise) {
-    try {
-      return { resolved: await promise };
-    } catch (e) {
-      return { rejected: e };
-    }
-  }
 
   e2e.add("menu_items_added_read_and_removed", async () => {
     const [rid] = await inv("plugin:menu|new", { kind: "Menu", options: { items: [{ id: "m-b", text: "B" }] } });
@@ -36,13 +29,13 @@
     await inv("plugin:menu|set_enabled", { rid: item, kind: "MenuItem", enabled: false });
     e2e.eq(await inv("plugin:menu|is_enabled", { rid: item, kind: "MenuItem" }), false, "disabled");
     e2e.eq(await inv("plugin:menu|set_accelerator", { rid: item, kind: "MenuItem", accelerator: "CmdOrCtrl+Alt+J" }), null, "accelerator");
-    e2e.eq(await rejection(inv("plugin:menu|set_accelerator", { rid: item, kind: "MenuItem", accelerator: "Ctrl+Nope+J" })),
+    e2e.eq(await e2e.outcome(inv("plugin:menu|set_accelerator", { rid: item, kind: "MenuItem", accelerator: "Ctrl+Nope+J" })),
       { rejected: "menu error: Couldn't parse accelerator `Ctrl+Nope+J`" }, "unreadable accelerator");
     const [icon] = await inv("plugin:menu|new", { kind: "Icon", options: { text: "I", icon: "Folder" } });
     e2e.eq(await inv("plugin:menu|set_icon", { rid: icon, icon: "TrashFull" }), null, "native icon");
     e2e.eq(await inv("plugin:menu|set_icon", { rid: icon, icon: { rgba: [255, 0, 0, 255], width: 1, height: 1 } }), null, "image");
     e2e.eq(await inv("plugin:menu|set_icon", { rid: icon }), null, "none");
-    e2e.eq(await rejection(inv("plugin:menu|is_checked", { rid: icon })), { rejected: "The resource id " + icon + " is invalid." }, "not a check item");
+    e2e.eq(await e2e.outcome(inv("plugin:menu|is_checked", { rid: icon })), { rejected: "The resource id " + icon + " is invalid." }, "not a check item");
   });
 
   e2e.add("menu_default_app_menu_and_macos_roles", async () => {
