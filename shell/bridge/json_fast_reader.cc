@@ -43,15 +43,18 @@ void ask_for_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_
 #endif
 }
 
-// A number as the reader keeps it: every integer without a sign unsigned, a negative one signed.
+// An integer as the reader keeps it: without a sign unsigned, a negative one signed.
+Json integer_value(std::int64_t n) {
+  return n < 0 ? Json(static_cast<Json::number_integer_t>(n))
+               : Json(static_cast<Json::number_unsigned_t>(n));
+}
+
+// A number as the reader keeps it.
 template <typename Number>
 Json number_value(Number& number) {
   switch (number.get_number_type()) {
-    case simdjson::ondemand::number_type::signed_integer: {
-      const std::int64_t n = number.get_int64();
-      return n < 0 ? Json(static_cast<Json::number_integer_t>(n))
-                   : Json(static_cast<Json::number_unsigned_t>(n));
-    }
+    case simdjson::ondemand::number_type::signed_integer:
+      return integer_value(number.get_int64());
     case simdjson::ondemand::number_type::unsigned_integer:
       return Json(static_cast<Json::number_unsigned_t>(number.get_uint64()));
     case simdjson::ondemand::number_type::floating_point_number:
@@ -192,11 +195,8 @@ std::optional<Json> build_scalar(simdjson::dom::parser& parser,
   switch (root.type()) {
     case simdjson::dom::element_type::STRING:
       return Json(std::string(root.get_string().value_unsafe()));
-    case simdjson::dom::element_type::INT64: {
-      const std::int64_t n = root.get_int64().value_unsafe();
-      return n < 0 ? Json(static_cast<Json::number_integer_t>(n))
-                   : Json(static_cast<Json::number_unsigned_t>(n));
-    }
+    case simdjson::dom::element_type::INT64:
+      return integer_value(root.get_int64().value_unsafe());
     case simdjson::dom::element_type::UINT64:
       return Json(static_cast<Json::number_unsigned_t>(root.get_uint64().value_unsafe()));
     case simdjson::dom::element_type::DOUBLE:
@@ -216,11 +216,11 @@ std::optional<Json> fast_read_json(std::string_view text, const JsonReadOptions&
   if (text.empty() || std::memchr(text.data(), '\0', text.size()) != nullptr ||
       has_negative_integer_zero(text))
     return std::nullopt;
-  // The parser reads ahead in blocks, so it works on a padded copy of the text.
-  const simdjson::padded_string padded(text);
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::nullopt;
   const bool container = text[first] == '[' || text[first] == '{';
+  // The parser reads ahead in blocks, so it works on a padded copy of the text.
+  const simdjson::padded_string padded(text);
   if (text.size() <= kKeptParserLimit) {
     if (!container) {
       thread_local simdjson::dom::parser kept;
