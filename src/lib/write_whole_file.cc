@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "shell/plugins/fs/open_file.h"
@@ -15,6 +17,12 @@ namespace orvel::program {
 
 namespace {
 
+// The refusal of a path holding a NUL byte, which no file name can hold.
+std::optional<std::string> nul_refusal(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return std::nullopt;
+  return std::string("file name contained an unexpected NUL byte");
+}
+
 orvel::Status<std::string> written(orvel::Status<orvel::fs::WriteFailure> outcome) {
   if (!outcome) return orvel::unexpected(orvel::fs::write_error_text(outcome.error().error));
   return orvel::Ok{};
@@ -24,18 +32,14 @@ orvel::Status<std::string> written(orvel::Status<orvel::fs::WriteFailure> outcom
 
 orvel::Status<std::string> write_whole_file(const std::string& path,
                                             std::span<const std::uint8_t> bytes) {
-  if (path.find('\0') != std::string::npos) {
-    return orvel::unexpected(std::string("file name contained an unexpected NUL byte"));
-  }
+  if (auto refused = nul_refusal(path)) return orvel::unexpected(std::move(*refused));
   // Created when missing with mode 0666 before the umask; links in the path are followed.
   return written(orvel::fs::write_file_bytes(path, bytes, orvel::fs::WriteSettings{}));
 }
 
 orvel::Status<std::string> write_whole_file_from(const std::string& path, int source,
                                                  std::uint64_t size) {
-  if (path.find('\0') != std::string::npos) {
-    return orvel::unexpected(std::string("file name contained an unexpected NUL byte"));
-  }
+  if (auto refused = nul_refusal(path)) return orvel::unexpected(std::move(*refused));
   return written(orvel::fs::write_file_from(path, source, size, orvel::fs::WriteSettings{}));
 }
 
@@ -56,12 +60,8 @@ orvel::Expected<orvel::UniqueFd, std::string> open_spool(const std::string& path
       continue;
     }
     if (expected > 0 && expected <= static_cast<std::uint64_t>(INT64_MAX)) {
-      int rc;
-      do {
-        rc = ::fallocate(fd.get(), 0, 0, static_cast<off_t>(expected));
-      } while (rc != 0 && errno == EINTR);
-      if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return orvel::unexpected(os_error_text(errno));
+      const int err = orvel::fs::reserve_space(fd.get(), expected);
+      if (err != 0 && err != EOPNOTSUPP) return orvel::unexpected(os_error_text(err));
     } else if (expected > 0) {
       return orvel::unexpected(os_error_text(EFBIG));
     }

@@ -27,17 +27,6 @@ struct Contents {
 // The largest count one write is asked for: two less than 2^31.
 constexpr std::size_t kMaxWrite = 2147483646;
 
-// Allocates the blocks of [0, size), growing the file to `size` when it is shorter. 0,
-// EOPNOTSUPP where the file system cannot, or the errno (ENOSPC, EDQUOT, EFBIG...).
-int reserve(int fd, std::uint64_t size) {
-  int rc;
-  do {
-    rc = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 0;
-  return errno == ENOSYS ? EOPNOTSUPP : errno;
-}
-
 int set_length(int fd, std::uint64_t length) {
   int rc;
   do {
@@ -91,6 +80,15 @@ Status<WriteFailure> write_contents(const std::string& path, const Contents& con
 }
 
 }  // namespace
+
+int reserve_space(int fd, std::uint64_t size) {
+  int rc;
+  do {
+    rc = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  return errno == ENOSYS ? EOPNOTSUPP : errno;
+}
 
 WriteTarget open_write_target(const std::string& path, Creation creation, int flags, mode_t mode) {
   WriteTarget target;
@@ -146,7 +144,7 @@ int replace_contents(int fd, std::uint64_t size, const RangeWriter& write) {
   // blocks allocated) first, so that a lack of space shows before any old byte changes.
   std::uint64_t in_place = size;
   if (size > 0) {
-    int err = reserve(fd, size);
+    int err = reserve_space(fd, size);
     if (err == EOPNOTSUPP) {
       in_place = std::min(size, old_size);
       err = in_place < size ? write(fd, in_place, size) : 0;

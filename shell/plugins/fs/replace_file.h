@@ -85,6 +85,10 @@ Status<WriteFailure> write_file_from(const std::string& path, int source, std::u
 // early (it shrank while being copied).
 int copy_range(int from, int to, std::uint64_t begin, std::uint64_t end);
 
+// Allocates the blocks of [0, size), growing the file to `size` when it is shorter. 0,
+// EOPNOTSUPP where the file system cannot, or the errno (ENOSPC, EDQUOT, EFBIG...).
+int reserve_space(int fd, std::uint64_t size);
+
 // write(2) until every byte is taken, retrying interrupted calls, at most 2^31 - 2 bytes a call.
 // 0, the errno, or kWroteNothing.
 int write_all(int fd, std::span<const std::uint8_t> bytes);
