@@ -530,6 +530,11 @@ def main():
     def page_rows(r):
         """The rows of one page measure: the program against its baseline, then its variants."""
         s = r["samples"]
+        if "program" not in s or "baseline" not in s:
+            # A run kept to some variants (ORVEL_BENCH_VARIANTS): their medians alone.
+            for variant, samples in s.items():
+                row(r["name"] + " [" + variant + "]", "%.3f" % med(samples), "", "")
+            return
         p, b = med(s["program"]), med(s["baseline"])
         goal = goal_of(r["name"], r["unit"])
         text, met = ("", None) if goal is None else (

@@ -487,12 +487,11 @@
     });
     // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
     const ipcReplacer = (_key, value) => {
+      if (typeof value !== "object" || value === null) return value;
       if (value instanceof Map) return Object.fromEntries(value.entries());
       if (value instanceof Uint8Array) return Array.from(value);
       if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
-        return value.__ORVEL_TO_IPC_KEY__();
-      }
+      if ("__ORVEL_TO_IPC_KEY__" in value) return value.__ORVEL_TO_IPC_KEY__();
       return value;
     };
     for (const mib of want("message_big") ? config.message_sizes || [] : []) {
@@ -502,12 +501,14 @@
       // replacer like the transport's (milliseconds, no I/O).
       {
         const replacer = ipcReplacer;
-        const objectsFirst = (_key, value) => {
-          if (typeof value !== "object" || value === null) return value;
+        // The replacer as it was: the class tests before the test for objects.
+        const classesFirst = (_key, value) => {
           if (value instanceof Map) return Object.fromEntries(value.entries());
           if (value instanceof Uint8Array) return Array.from(value);
           if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-          if ("__ORVEL_TO_IPC_KEY__" in value) return value.__ORVEL_TO_IPC_KEY__();
+          if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+            return value.__ORVEL_TO_IPC_KEY__();
+          }
           return value;
         };
         const once = (fn) => {
@@ -516,15 +517,22 @@
           return performance.now() - t0;
         };
         const costs = {};
-        for (let round = 0; round < 3; round++) {
-          costs["text of the " + mib + " MiB JSON array, plain (ms, round " + round + ")"] =
-            once(() => JSON.stringify(jsonValue));
-          costs["text of the " + mib + " MiB JSON array, with the transport's replacer (ms, round " + round + ")"] =
-            once(() => JSON.stringify(jsonValue, replacer));
-          costs["text of the " + mib + " MiB JSON array, with the same replacer testing for objects first (ms, round " + round + ")"] =
-            once(() => JSON.stringify(jsonValue, objectsFirst));
-          costs["text of the " + mib + " MiB JSON array, with a replacer that returns every value (ms, round " + round + ")"] =
-            once(() => JSON.stringify(jsonValue, (_key, value) => value));
+        // Each form in turn, in an order that alternates between rounds; the median of the rounds.
+        const forms = {
+          "plain": () => JSON.stringify(jsonValue),
+          "with the transport's replacer": () => JSON.stringify(jsonValue, replacer),
+          "with the replacer testing classes before objects": () => JSON.stringify(jsonValue, classesFirst),
+          "with a replacer that returns every value": () => JSON.stringify(jsonValue, (_key, value) => value),
+        };
+        const names = Object.keys(forms);
+        const times = {};
+        for (const name of names) times[name] = [];
+        for (let round = 0; round < 7; round++) {
+          for (const name of round % 2 ? names.slice().reverse() : names) times[name].push(once(forms[name]));
+        }
+        for (const name of names) {
+          const sorted = times[name].slice().sort((a, b) => a - b);
+          costs["text of the " + mib + " MiB JSON array, " + name + " (ms, median of 7)"] = sorted[3];
         }
         await report({ kind: "info", label: "page script, no I/O", unit: "ms", costs });
       }

@@ -72,12 +72,45 @@
     return '[' + callJoin(bytes, ',') + ']';
   }
 
+  const isInteger = Number.isInteger;
+  const isArray = Array.isArray;
+  const stringify = JSON.stringify;
+
+  // The message text of a call as `invoke` makes it (a command name, two ids, no options) with
+  // an object payload, written member by member: the same text as the whole message through
+  // the serialiser, without a round of the serialiser's replacer for each member of the message
+  // itself. Anything else takes the whole way (undefined here).
+  function directText(message, payload, bytes) {
+    const { cmd, callback, error } = message;
+    if (typeof cmd !== 'string' || message.options != null) return undefined;
+    if (!isInteger(callback) || callback < 0 || !isInteger(error) || error < 0) return undefined;
+    let payloadText = '';
+    if (bytes !== null) {
+      payloadText = ',"payload":' + byteArrayText(bytes);
+    } else if (payload !== undefined) {
+      // Arrays, primitives and values with their own toJSON (which is told its member's name)
+      // take the whole way.
+      if (typeof payload !== 'object' || payload === null || isArray(payload) || 'toJSON' in payload)
+        return undefined;
+      const data = processIpcMessage(payload).data;
+      if (data !== undefined) payloadText = ',"payload":' + data;
+    }
+    return '{"cmd":' + stringify(cmd) + ',"callback":' + callback + ',"error":' + error +
+      ',"options":{"customProtocolIpcBlocked":true}' + payloadText + ',"__ORVEL_INVOKE_KEY__":' +
+      keyJson + '}';
+  }
+
   function sendByMessage(message) {
     let payload = message.payload;
     let bytes = null;
     if (payload instanceof ArrayBuffer) bytes = new Uint8Array(payload);
     else if (ArrayBuffer.isView(payload)) {
       bytes = new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+    }
+    const direct = directText(message, payload, bytes);
+    if (direct !== undefined) {
+      post(direct);
+      return;
     }
     const options = Object.assign({}, message.options, { customProtocolIpcBlocked: true });
     const head = { cmd: message.cmd, callback: message.callback, error: message.error, options };

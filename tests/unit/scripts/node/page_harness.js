@@ -296,6 +296,51 @@ const cases = {
     assert.strictEqual(warnings.length, 1, 'one warning only');
   },
 
+  // Every message text on the message transport is the whole message through the serialiser's
+  // replacer, however it is written: checked against a reference built from the rules.
+  async message_text_is_the_serialised_message() {
+    run(rendered.page);
+    I().invoke('x');
+    fetched[0].reject(new TypeError('Load failed'));
+    await tick();
+    const replacer = (_key, value) => {
+      if (value instanceof Map) return Object.fromEntries(value.entries());
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+      if (value !== null && typeof value === 'object' && '__ORVEL_TO_IPC_KEY__' in value) return value.__ORVEL_TO_IPC_KEY__();
+      return value;
+    };
+    const expected = (m, payload) => {
+      const head = { cmd: m.cmd, callback: m.callback, error: m.error,
+        options: Object.assign({}, m.options, { customProtocolIpcBlocked: true }), payload };
+      return JSON.stringify(head, replacer).slice(0, -1) + ',"__ORVEL_INVOKE_KEY__":' + JSON.stringify(KEY) + '}';
+    };
+    const toJsonKeys = [];
+    const payloads = [
+      {}, undefined, { a: 1, s: 'q"\\u2028\u00e9', n: null, f: () => 1, u: undefined },
+      { m: new Map([['k', new Uint8Array([1, 2])]]), b: new Uint8Array([3]).buffer },
+      new Map([['a', 1]]), { __ORVEL_TO_IPC_KEY__: () => ({ own: true }) },
+      { __ORVEL_TO_IPC_KEY__: () => undefined }, { v: { __ORVEL_TO_IPC_KEY__: () => 'form' } },
+      { toJSON: (key) => { toJsonKeys.push(key); return { key }; } }, new Date(0),
+      [1, 'a', { b: 2 }], 'text', 7, null, true,
+    ];
+    const messages = [];
+    for (const payload of payloads) messages.push({ cmd: 'plugin:fs|read_file', callback: 1, error: 4294967295, payload });
+    messages.push({ cmd: 'a"b', callback: 0, error: 2, payload: {} });
+    messages.push({ cmd: 'c', callback: 1, error: 2, payload: { a: 1 }, options: { headers: { h: new Map([['x', 1]]) } } });
+    messages.push({ cmd: new Map([['n', 1]]), callback: 1, error: 2, payload: {} });
+    messages.push({ cmd: 'c', callback: 1.5, error: -1, payload: {} });
+    messages.push({ cmd: 'c', callback: NaN, error: 2, payload: {} });
+    for (const m of messages) {
+      const before = posted.length;
+      I().postMessage(m);
+      assert.strictEqual(posted.length, before + 1);
+      assert.strictEqual(posted[before], expected(m, m.payload), JSON.stringify(m.cmd));
+    }
+    // A payload's own toJSON is told the member's name, as in the whole message.
+    assert.deepStrictEqual(toJsonKeys, ['payload', 'payload']);
+  },
+
   async unknown_callback_warns() {
     run(rendered.page);
     assert.doesNotThrow(() => I().runCallback(4242, { any: 1 }));
