@@ -14,8 +14,10 @@ namespace {
 // so that no thread keeps the buffers of its largest text for good.
 constexpr std::size_t kKeptParserLimit = 1 << 20;
 
-// Arrays whose elements take this much are stored on huge pages where the system allows.
+// Arrays whose elements take this much, and texts of this size, are stored on huge pages where
+// the system allows.
 constexpr std::size_t kHugeArrayBytes = std::size_t{8} << 20;
+constexpr std::size_t kHugeTextBytes = std::size_t{4} << 20;
 
 // simdjson reads "-0" as the integer 0 without its sign, where the reader keeps it a signed
 // integer: any "-0" that ends a number sends the text to the reader. A "-0" inside a string
@@ -219,8 +221,12 @@ std::optional<Json> fast_read_json(std::string_view text, const JsonReadOptions&
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::nullopt;
   const bool container = text[first] == '[' || text[first] == '{';
-  // The parser reads ahead in blocks, so it works on a padded copy of the text.
-  const simdjson::padded_string padded(text);
+  // The parser reads ahead in blocks, so it works on a padded copy of the text; a large copy
+  // goes on huge pages, like large arrays, before it is first touched.
+  simdjson::padded_string padded(text.size());
+  if (padded.data() == nullptr) return std::nullopt;  // no memory for the copy: the other reader
+  if (text.size() >= kHugeTextBytes) ask_for_huge_pages(padded.data(), text.size());
+  std::memcpy(padded.data(), text.data(), text.size());
   if (text.size() <= kKeptParserLimit) {
     if (!container) {
       thread_local simdjson::dom::parser kept;

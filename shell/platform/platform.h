@@ -130,12 +130,13 @@ using SchemeHandler = std::function<void(std::shared_ptr<SchemeRequest>)>;
 // one holding a lone surrogate), and the origin of the posting frame's document as the page
 // itself serialises it (`self.origin`): "null" when the origin is opaque (a sandboxed frame, a
 // data: URL), the parent's origin for srcdoc and about:blank frames, the creator's for blob:
-// URLs; empty when it cannot be known.
+// URLs; empty when it cannot be known. The text is the platform's own and lives only for the
+// handler's call: a large message is not copied on its way in.
 struct ScriptMessage {
   WebViewId webview = 0;
   std::string frame_url;
   bool main_frame = false;
-  std::optional<std::string> text;
+  std::optional<std::string_view> text;
   std::string frame_origin;
 };
 using MessageHandler = std::function<void(const ScriptMessage&)>;

@@ -380,11 +380,11 @@ int main(int argc, char** argv) {
       auto opened = platform.launcher()->open_with_system(arg);
       result = opened ? "\"ok\"" : json_string(opened.error());
     }
-    std::string reply = "window.__smoke_reply({id: " + (id.empty() ? "null" : id) +
-                        ", text: " + (message.text ? json_string(*message.text) : "null") +
-                        ", frame_url: " + json_string(message.frame_url) +
-                        ", main_frame: " + (message.main_frame ? "true" : "false") +
-                        ", result: " + result + "})";
+    std::string reply =
+        "window.__smoke_reply({id: " + (id.empty() ? "null" : id) +
+        ", text: " + (message.text ? json_string(std::string(*message.text)) : "null") +
+        ", frame_url: " + json_string(message.frame_url) +
+        ", main_frame: " + (message.main_frame ? "true" : "false") + ", result: " + result + "})";
     if (op == "thread-eval") {
       std::thread([&platform, view = message.webview, reply] {
         platform.post_to_main([&platform, view, reply] { platform.evaluate_script(view, reply); });

@@ -218,7 +218,7 @@ gboolean GtkPlatform::on_user_message(WebKitWebView*, WebKitUserMessage* message
   script_message.frame_url = frame_url;
   script_message.main_frame = main_frame != FALSE;
   script_message.frame_origin = frame_origin;
-  if (text != nullptr) script_message.text = std::string(text);
+  if (text != nullptr) script_message.text = std::string_view(text);
   handler->second(script_message);
   return TRUE;
 }

@@ -496,8 +496,9 @@ bool HeadlessPlatform::post_message(const std::string& handler, WebViewId webvie
                                     std::string frame_url, bool main_frame,
                                     std::optional<std::string> text) {
   std::string origin = origin_of(frame_url);
-  return post_message(handler, ScriptMessage{webview, std::move(frame_url), main_frame,
-                                             std::move(text), std::move(origin)});
+  ScriptMessage message{webview, std::move(frame_url), main_frame, std::nullopt, std::move(origin)};
+  if (text) message.text = *text;  // lives until the handler returns
+  return post_message(handler, std::move(message));
 }
 
 bool HeadlessPlatform::post_message(const std::string& handler, ScriptMessage message) {

@@ -213,7 +213,8 @@ TEST_F(BridgeTest, MessageCallersAreClassifiedByTheirFramesOrigin) {
   for (const auto& f : frames) {
     SCOPED_TRACE(f.name);
     taken_.clear();
-    platform::ScriptMessage m{view_, f.url, false, message_text("download_file"), f.origin};
+    const std::string text = message_text("download_file");
+    platform::ScriptMessage m{view_, f.url, false, text, f.origin};
     ASSERT_TRUE(platform_.post_message("ipc", m));
     const std::string want =
         f.local ? std::string(kRun) + "21, null)"
@@ -229,8 +230,9 @@ TEST_F(BridgeTest, MessageCallersAreClassifiedByTheirFramesOrigin) {
 
 // A message whose frame origin cannot be known is dropped unanswered, like one without a URL.
 TEST_F(BridgeTest, MessageWithoutAReadableFrameOriginIsDropped) {
+  const std::string text = message_text("download_file");
   for (const char* origin : {"", "not a url"}) {
-    platform::ScriptMessage m{view_, kPage, true, message_text("download_file"), origin};
+    platform::ScriptMessage m{view_, kPage, true, text, origin};
     ASSERT_TRUE(platform_.post_message("ipc", m));
   }
   EXPECT_TRUE(scripts().empty());

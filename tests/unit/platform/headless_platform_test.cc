@@ -101,19 +101,22 @@ TEST_F(Fixture, AnswerIsDroppedWhenCancelledOrWebViewGone) {
 }
 
 TEST_F(Fixture, ScriptMessagesCarryFrameAndText) {
-  std::vector<ScriptMessage> got;
-  p.register_message_handler("ipc", [&](const ScriptMessage& m) { got.push_back(m); });
+  // The text lives only for the handler's call: kept here as a copy.
+  std::vector<std::pair<ScriptMessage, std::optional<std::string>>> got;
+  p.register_message_handler("ipc", [&](const ScriptMessage& m) {
+    got.emplace_back(m, m.text ? std::optional<std::string>(*m.text) : std::nullopt);
+  });
   EXPECT_TRUE(p.post_message("ipc", view, "https://example.test/a", true, "hello"));
   EXPECT_TRUE(p.post_message("ipc", view, "https://other.test/f", false, std::nullopt));
   EXPECT_FALSE(p.post_message("other", view, "", true, "x"));
   EXPECT_FALSE(p.post_message("ipc", view + 100, "", true, "x"));
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].webview, view);
-  EXPECT_TRUE(got[0].main_frame);
-  EXPECT_EQ(got[0].text, "hello");
-  EXPECT_EQ(got[1].frame_url, "https://other.test/f");
-  EXPECT_FALSE(got[1].main_frame);
-  EXPECT_FALSE(got[1].text.has_value());
+  EXPECT_EQ(got[0].first.webview, view);
+  EXPECT_TRUE(got[0].first.main_frame);
+  EXPECT_EQ(got[0].second, "hello");
+  EXPECT_EQ(got[1].first.frame_url, "https://other.test/f");
+  EXPECT_FALSE(got[1].first.main_frame);
+  EXPECT_FALSE(got[1].second.has_value());
 }
 
 TEST_F(Fixture, PostToMainIsThreadSafeAndRunStopsAtQuit) {
