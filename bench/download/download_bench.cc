@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
               best_curl.peak_kib / 1024.0);
   std::printf("time ratio           %.3f (goal <= 1.10); of the medians %.3f\n", ratio,
               median(times_ours) / median(times_curl));
-  std::printf("memory over body     %.1f MiB (goal <= 40)\n", peak_mib - static_cast<double>(mib));
+  // The body goes to the file as it arrives, so what the download holds is measured against
+  // curl's own peak rather than against the body's size.
+  std::printf("memory over curl's   %.1f MiB (goal <= 40)\n",
+              peak_mib - best_curl.peak_kib / 1024.0);
   return 0;
 }
