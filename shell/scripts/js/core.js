@@ -23,6 +23,15 @@
     return id;
   }
 
+  // The two ids of one `invoke` call, drawn together: different from each other and from every
+  // entry in use.
+  function twoUnusedIds() {
+    for (;;) {
+      const ids = window.crypto.getRandomValues(new Uint32Array(2));
+      if (ids[0] !== ids[1] && !callbacks.has(ids[0]) && !callbacks.has(ids[1])) return ids;
+    }
+  }
+
   function transformCallback(callback, once = false) {
     const id = unusedId();
     callbacks.set(id, (data) => {
@@ -59,26 +68,39 @@
     }, 50);
   }
 
+  function send(message, reject) {
+    try {
+      internals.ipc(message);
+    } catch (thrown) {
+      // The payload could not be serialised: nothing was sent.
+      unregisterCallback(message.callback);
+      unregisterCallback(message.error);
+      reject(thrown);
+    }
+  }
+
+  // Two one-shot callbacks, as transformCallback would register them, each a single function:
+  // the success one removes itself, resolves and removes the error one; the error one the same
+  // the other way round. (One function per entry and one draw for both ids: with hundreds of
+  // calls in flight, what a call allocates is most of what it costs the page.)
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((result) => {
+      const ids = twoUnusedIds();
+      const callback = ids[0];
+      const error = ids[1];
+      callbacks.set(callback, (result) => {
+        callbacks.delete(callback);
         resolve(result);
-        unregisterCallback(error);
-      }, true);
-      const error = transformCallback((reason) => {
-        reject(reason);
-        unregisterCallback(callback);
-      }, true);
-      whenIpcReady(() => {
-        try {
-          internals.ipc({ cmd, callback, error, payload, options });
-        } catch (thrown) {
-          // The payload could not be serialised: nothing was sent.
-          unregisterCallback(callback);
-          unregisterCallback(error);
-          reject(thrown);
-        }
+        callbacks.delete(error);
       });
+      callbacks.set(error, (reason) => {
+        callbacks.delete(error);
+        reject(reason);
+        callbacks.delete(callback);
+      });
+      const message = { cmd, callback, error, payload, options };
+      if (internals.ipc) send(message, reject);
+      else whenIpcReady(() => send(message, reject));
     });
   }
 

@@ -360,12 +360,18 @@ const cases = {
   },
 
   async callback_ids_never_clash() {
-    // A random source that gives ids already in use: each of them is drawn again, so two calls
-    // and a listener in flight keep five entries of their own.
-    const draws = [7, 7, 7, 9, 9, 7, 11, 11, 9, 7, 13, 13, 11, 14];
+    // A random source that gives ids already in use, and a call's two ids equal: each of them
+    // is drawn again, so two calls and a listener in flight keep five entries of their own. A
+    // call draws its two ids at once, a listener its one.
+    const draws = [7, 7, 7, 9, 9, 7, 11, 13, 9, 13, 13, 13, 14];
     Object.defineProperty(window, 'crypto', {
       configurable: true,
-      value: { getRandomValues(array) { array[0] = draws.shift(); return array; } },
+      value: {
+        getRandomValues(array) {
+          for (let i = 0; i < array.length; i++) array[i] = draws.shift();
+          return array;
+        },
+      },
     });
     run(rendered.page);
     const first = I().invoke('first');
