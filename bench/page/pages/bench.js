@@ -487,11 +487,12 @@
     });
     // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
     const ipcReplacer = (_key, value) => {
-      if (typeof value !== "object" || value === null) return value;
       if (value instanceof Map) return Object.fromEntries(value.entries());
       if (value instanceof Uint8Array) return Array.from(value);
       if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-      if ("__ORVEL_TO_IPC_KEY__" in value) return value.__ORVEL_TO_IPC_KEY__();
+      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+        return value.__ORVEL_TO_IPC_KEY__();
+      }
       return value;
     };
     for (const mib of want("message_big") ? config.message_sizes || [] : []) {
@@ -501,14 +502,13 @@
       // replacer like the transport's (milliseconds, no I/O).
       {
         const replacer = ipcReplacer;
-        // The replacer as it was: the class tests before the test for objects.
-        const classesFirst = (_key, value) => {
+        // The same replacer with the test for objects before the class tests.
+        const objectsFirst = (_key, value) => {
+          if (typeof value !== "object" || value === null) return value;
           if (value instanceof Map) return Object.fromEntries(value.entries());
           if (value instanceof Uint8Array) return Array.from(value);
           if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-          if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
-            return value.__ORVEL_TO_IPC_KEY__();
-          }
+          if ("__ORVEL_TO_IPC_KEY__" in value) return value.__ORVEL_TO_IPC_KEY__();
           return value;
         };
         const once = (fn) => {
@@ -521,7 +521,7 @@
         const forms = {
           "plain": () => JSON.stringify(jsonValue),
           "with the transport's replacer": () => JSON.stringify(jsonValue, replacer),
-          "with the replacer testing classes before objects": () => JSON.stringify(jsonValue, classesFirst),
+          "with the same replacer testing for objects first": () => JSON.stringify(jsonValue, objectsFirst),
           "with a replacer that returns every value": () => JSON.stringify(jsonValue, (_key, value) => value),
         };
         const names = Object.keys(forms);

@@ -5,14 +5,13 @@
   const stringify = JSON.stringify;
   const fromEntries = Object.fromEntries;
   const arrayFrom = Array.from;
-  // Numbers, strings and the other primitives stay as they are: they are told apart first, since
-  // most values of a large payload are primitives.
   function replacer(_key, value) {
-    if (typeof value !== 'object' || value === null) return value;
     if (value instanceof Map) return fromEntries(value.entries());
     if (value instanceof Uint8Array) return arrayFrom(value);
     if (value instanceof ArrayBuffer) return arrayFrom(new Uint8Array(value));
-    if ('__ORVEL_TO_IPC_KEY__' in value) return value.__ORVEL_TO_IPC_KEY__();
+    if (value !== null && typeof value === 'object' && '__ORVEL_TO_IPC_KEY__' in value) {
+      return value.__ORVEL_TO_IPC_KEY__();
+    }
     return value;
   }
   return function processIpcMessage(message) {
