@@ -13,27 +13,22 @@
   }
 
   const callbacks = new Map();
-  // Every id comes from here: a random unsigned 32-bit number, drawn again while it names an
-  // entry in use, so a new callback never takes the place of a live one.
-  function unusedId() {
-    let id;
-    do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
-    } while (callbacks.has(id));
-    return id;
-  }
-
-  // The two ids of one `invoke` call, drawn together: different from each other and from every
-  // entry in use.
-  function twoUnusedIds() {
+  // Every id comes from here: `count` random unsigned 32-bit numbers (one for a callback, two
+  // for the pair of an `invoke` call, drawn together), drawn again while one of them names an
+  // entry in use or repeats another, so a new callback never takes the place of a live one.
+  function unusedIds(count) {
     for (;;) {
-      const ids = window.crypto.getRandomValues(new Uint32Array(2));
-      if (ids[0] !== ids[1] && !callbacks.has(ids[0]) && !callbacks.has(ids[1])) return ids;
+      const ids = window.crypto.getRandomValues(new Uint32Array(count));
+      let usable = true;
+      for (let i = 0; i < count && usable; i++) {
+        usable = !callbacks.has(ids[i]) && ids.indexOf(ids[i]) === i;
+      }
+      if (usable) return ids;
     }
   }
 
   function transformCallback(callback, once = false) {
-    const id = unusedId();
+    const id = unusedIds(1)[0];
     callbacks.set(id, (data) => {
       if (once) callbacks.delete(id);
       return callback && callback(data);
@@ -53,30 +48,32 @@
     );
   }
 
-  // Calls made before `ipc` exists wait here; a check every 50 ms sends them once it does.
+  // Hands a call's message to `ipc`; a call whose payload cannot be serialised is rejected and
+  // its callbacks removed, nothing having been sent.
+  function send(message, reject) {
+    try {
+      internals.ipc(message);
+    } catch (thrown) {
+      unregisterCallback(message.callback);
+      unregisterCallback(message.error);
+      reject(thrown);
+    }
+  }
+
+  // Sends at once when `ipc` exists. Calls made before it exists wait here, in order; a check
+  // every 50 ms sends them once it does.
   const waiting = [];
   let timer = 0;
-  function whenIpcReady(step) {
-    if (internals.ipc) return step();
-    waiting.push(step);
+  function sendWhenIpcReady(message, reject) {
+    if (internals.ipc) return send(message, reject);
+    waiting.push([message, reject]);
     if (timer) return;
     timer = setInterval(() => {
       if (!internals.ipc) return;
       clearInterval(timer);
       timer = 0;
-      for (const queued of waiting.splice(0)) queued();
+      for (const [queued, queuedReject] of waiting.splice(0)) send(queued, queuedReject);
     }, 50);
-  }
-
-  function send(message, reject) {
-    try {
-      internals.ipc(message);
-    } catch (thrown) {
-      // The payload could not be serialised: nothing was sent.
-      unregisterCallback(message.callback);
-      unregisterCallback(message.error);
-      reject(thrown);
-    }
   }
 
   // Two one-shot callbacks, as transformCallback would register them, each a single function:
@@ -85,7 +82,7 @@
   // calls in flight, what a call allocates is most of what it costs the page.)
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const ids = twoUnusedIds();
+      const ids = unusedIds(2);
       const callback = ids[0];
       const error = ids[1];
       callbacks.set(callback, (result) => {
@@ -98,9 +95,7 @@
         reject(reason);
         callbacks.delete(callback);
       });
-      const message = { cmd, callback, error, payload, options };
-      if (internals.ipc) send(message, reject);
-      else whenIpcReady(() => send(message, reject));
+      sendWhenIpcReady({ cmd, callback, error, payload, options }, reject);
     });
   }
 
