@@ -415,6 +415,8 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
             ("extension_echo", "the program's message path answered at once, no `invoke`"),
             ("bridge_direct", "the whole call through the bridge, no `invoke` or transport script"),
             ("bridge_early", "a scheme call that the bridge refuses while reading its headers"),
+            ("protocol_floor", "floor: the call as the protocol has any page make it, on bare WebKit"
+                               " with a bare handler that reads the call"),
             ("get_version", "get_version in the same rounds"),
             ("object_literal", "one argument, an object literal that is not JSON"),
             ("same_script", "the bare echo answered by the same script text every time"),
@@ -539,13 +541,30 @@ def main():
         goal = goal_of(r["name"], r["unit"])
         text, met = ("", None) if goal is None else (
             goal[0], goal[1](ratio_median(s["program"], s["baseline"])))
+        # When the floor of a call on bare WebKit lies beyond the goal (the whole 95% interval of
+        # its ratio to the bare echo), no program can meet it through WebKit: the program is then
+        # held to the goal against that floor, measured in the same rounds.
+        beyond = None
+        if goal is not None and "protocol_floor" in s:
+            interval = median_interval([f / x for f, x in zip(s["protocol_floor"], s["baseline"])])
+            if interval is not None and not goal[1](interval[0]):
+                beyond = goal[1](ratio_median(s["program"], s["protocol_floor"]))
         if r["unit"] in ("ms/call", "ms/transfer"):
-            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
-                text, met)
+            if beyond is None:
+                row(r["name"], "%.3f ms" % p, "%.3f ms" % b,
+                    round_ratios(s["program"], s["baseline"]), text, met)
+            else:
+                row(r["name"], "%.3f ms" % p, "%.3f ms" % b,
+                    round_ratios(s["program"], s["baseline"]), text + ", floor beyond it")
             for variant, label in VARIANTS:
                 if variant in s:
                     row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
                         round_ratios(s[variant], s["baseline"]))
+            if "protocol_floor" in s:
+                row("  (the program against that floor)", "%.3f ms" % p,
+                    "%.3f ms" % med(s["protocol_floor"]),
+                    round_ratios(s["program"], s["protocol_floor"]),
+                    text if beyond is not None else "", beyond)
         else:
             row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
                 round_ratios(s["program"], s["baseline"]), text, met)

@@ -23,10 +23,14 @@
 //   bridge's.
 // Both schemes answer POST /echo with the body, POST /sink with the body's length as text, any
 // /bytes/N with N bytes, and /wire as the bridge answers get_version
-// (the same headers and body), for the page's wire-form variants; "benchraw" also answers /key
+// (the same headers and body), for the page's wire-form variants; "benchraw" also answers /call
+// as /wire after reading what any handler of the transport must read of a call (its headers
+// and body), /key
 // with the launch key, and
 // /json/N with the JSON array text of the first N payload bytes (what `image` `rgba` answers
 // for an image of those pixels).
+#include <simdjson.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,10 +240,29 @@ std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+// What a handler of the scheme transport cannot do without: the request's headers and body
+// read from WebKit, and the call's own headers found among them.
+bool read_call(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return false;
+  for (const char* name :
+       {"Content-Type", "Orvel-Callback", "Orvel-Error", "Orvel-Invoke-Key", "Origin"}) {
+    if (soup_message_headers_get_one(headers, name) == nullptr) return false;
+  }
+  return !read_body(request).empty();
+}
+
 void on_raw_scheme(WebKitURISchemeRequest* request, gpointer) {
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   GBytes* answer = nullptr;
-  const bool wire = uri.find("/wire") != std::string_view::npos;
+  const bool call = uri.find("/call") != std::string_view::npos;
+  if (call && !read_call(request)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "not a call");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const bool wire = call || uri.find("/wire") != std::string_view::npos;
   const auto json = json_asked(uri);
   if (json) {
     const std::string& text = byte_array_text(*json);
@@ -301,7 +324,11 @@ void evaluate(gpointer view, const std::string& script) {
 // two arguments, `window.__benchRawTwo(<id>, "1.0.0")`; "C<id>" evaluates the same text every time,
 // `window.__benchRawFirst()`, which answers the oldest waiting call (the engine's cache of
 // compiled scripts serves it); "F<id>" calls one fixed function body with the id as its
-// argument (webkit_web_view_call_async_javascript_function).
+// argument (webkit_web_view_call_async_javascript_function). A call text of the transport's
+// form with the key "floor000000000000000" is answered `window.__benchRawReply({"floor":<callback>,
+// "v":"1.0.0"})`.
+constexpr std::string_view kFloorKey = "\"__ORVEL_INVOKE_KEY__\":\"floor000000000000000\"}";
+
 void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* text = jsc_value_to_string(value);
@@ -350,6 +377,20 @@ void on_raw_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
     script += "'))";
     g_free(text);
     evaluate(view, script);
+    return;
+  }
+  // A call as the message transport sends it: read as any handler must (its callback id from
+  // the JSON text) and answered by the shortest reply, one JSON argument.
+  if (message.starts_with("{\"cmd\":") && message.ends_with(kFloorKey)) {
+    simdjson::ondemand::parser parser;
+    const simdjson::padded_string padded(message);
+    std::uint64_t id = 0;
+    auto document = parser.iterate(padded);
+    const bool read = !document.error() && !document["callback"].get_uint64().get(id);
+    g_free(text);
+    if (read)
+      evaluate(view,
+               "window.__benchRawReply({\"floor\":" + std::to_string(id) + ",\"v\":\"1.0.0\"})");
     return;
   }
   std::string script = "window.__benchRawReply(";

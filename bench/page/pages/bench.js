@@ -99,6 +99,7 @@
     const pending = new Map();
     let nextId = 1;
     window.__benchRawReply = (m) => {
+      if (m.floor !== undefined) return floorRun(m.floor, m.v);
       const id = m.id !== undefined ? m.id : m.callback;
       const resolve = pending.get(id);
       pending.delete(id);
@@ -136,6 +137,58 @@
       const ok = internals.transformCallback((v) => { resolve(v); internals.unregisterCallback(err); }, true);
       const err = internals.transformCallback((v) => { reject(v); internals.unregisterCallback(ok); }, true);
       schemeWire()().then((v) => internals.runCallback(ok, v));
+    });
+    // The floor of a call on bare WebKit: the call as the protocol has any page make it, with
+    // none of the program's code on either side. In the page: a promise, two one-shot callbacks
+    // under random 32-bit ids from the cryptographic source kept in a table, the payload written
+    // through the serialiser's replacer, the command in the URL or the message. On the scheme,
+    // the transport's request, answered by a bare handler that reads what any handler must (the
+    // call's headers and body) and answers as the bridge does, the answer read by its
+    // Orvel-Response and Content-Type; as a message, the transport's text, read by a bare handler
+    // for its callback id and answered with one JSON argument.
+    const floorCallbacks = new Map();
+    const floorIds = () => {
+      for (;;) {
+        const ids = window.crypto.getRandomValues(new Uint32Array(2));
+        if (ids[0] !== ids[1] && !floorCallbacks.has(ids[0]) && !floorCallbacks.has(ids[1])) return ids;
+      }
+    };
+    const floorReplacer = (_key, value) => {
+      if (value instanceof Map) return Object.fromEntries(value.entries());
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
+        return value.__ORVEL_TO_IPC_KEY__();
+      }
+      return value;
+    };
+    const floorRun = (id, value) => {
+      const callback = floorCallbacks.get(id);
+      if (callback) callback(value);
+    };
+    const floorCall = (cmd, payload, send) => new Promise((resolve, reject) => {
+      const ids = floorIds();
+      const ok = ids[0];
+      const err = ids[1];
+      floorCallbacks.set(ok, (v) => { floorCallbacks.delete(ok); floorCallbacks.delete(err); resolve(v); });
+      floorCallbacks.set(err, (v) => { floorCallbacks.delete(ok); floorCallbacks.delete(err); reject(v); });
+      send(cmd, ok, err, JSON.stringify(payload, floorReplacer));
+    });
+    const floorScheme = () => floorCall("get_version", {}, (cmd, ok, err, body) => {
+      fetch("benchraw://localhost/call/" + encodeURIComponent(cmd), {
+        method: "POST", body,
+        headers: { ...transportHeaders, "Orvel-Callback": String(ok), "Orvel-Error": String(err) },
+      }).then((r) => {
+        const id = r.headers.get("Orvel-Response") === "ok" ? ok : err;
+        const type = (r.headers.get("Content-Type") || "").split(",")[0];
+        const read = type === "application/json" ? r.json() : type === "text/plain" ? r.text() : r.arrayBuffer();
+        return read.then((v) => floorRun(id, v));
+      });
+    });
+    const floorMessage = () => floorCall("get_version", {}, (cmd, ok, err, payload) => {
+      window.webkit.messageHandlers.benchraw.postMessage('{"cmd":' + JSON.stringify(cmd) +
+        ',"callback":' + ok + ',"error":' + err + ',"options":{"customProtocolIpcBlocked":true},"payload":' +
+        payload + ',"__ORVEL_INVOKE_KEY__":"floor000000000000000"}');
     });
     // The bridge itself, without `invoke` and the transport scripts: the request or message that
     // the transport would send, built here with the launch key that the benchmark program
@@ -239,6 +292,7 @@
     await check("raw scheme", await schemeEcho("benchraw")(), "{}");
     await check("platform scheme", await schemeEcho("benchecho")(), "{}");
     await check("raw scheme, wire form", await schemeWire()(), "1.0.0");
+    await check("a call on bare WebKit, scheme", await floorScheme(), "1.0.0");
     await check("platform scheme, wire form", await schemeWire("benchecho")(), "1.0.0");
     await check("bridge by scheme, no invoke", await bridgeScheme(), "1.0.0");
     await check("bridge refusing a call", await bridgeEarly(), "missing Orvel-Callback header");
@@ -293,6 +347,7 @@
       callback_replica: callbackWire,
       bridge_direct: bridgeScheme,
       bridge_early: bridgeEarly,
+      protocol_floor: floorScheme,
     };
     if (want("scheme_small")) await smallCalls("scheme", smallScheme);
 
@@ -372,6 +427,7 @@
     await check("get_version by message", await invokeVersion(), "1.0.0");
 
     await check("raw message, wire form", await messageWire(), "1.0.0");
+    await check("a call on bare WebKit, message", await floorMessage(), "1.0.0");
     await check("bridge by message, no invoke", await bridgeMessage(), "1.0.0");
     // The program's own message path without `invoke` and without a command: a text that is
     // not JSON, posted through window.ipc.postMessage, is answered by the bridge with a
@@ -462,6 +518,7 @@
       wire_replica: messageWire,
       extension_echo: extensionEcho,
       bridge_direct: bridgeMessage,
+      protocol_floor: floorMessage,
     };
     if (want("message_small")) await smallCalls("message", smallMessage);
 
