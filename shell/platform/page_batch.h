@@ -10,9 +10,10 @@
 //
 // A script of that form is one JSON text inside one call, which the page's engine runs without
 // compiling anything; a script text that differs from call to call would be compiled each time.
-// The GTK platform joins the batch scripts for one web view that are ready within one turn of
-// the main loop into one evaluation, in order; any other script for that view first sends what
-// is waiting, so the page sees every script in the order it was given.
+// The GTK platform sends the first batch script of a turn of the main loop at once and joins
+// those that follow it within the turn, per web view, into one evaluation at the turn's end;
+// any other script for that view first sends what is waiting, so the page sees every script in
+// the order it was given.
 //
 // Pure functions and records; any thread (a PendingBatches belongs to one thread).
 #pragma once

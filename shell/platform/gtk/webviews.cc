@@ -78,21 +78,23 @@ void evaluate_now(WebKitWebView* view, const std::string& script) {
 
 }  // namespace
 
-// A batch script waits for the end of this turn of the main loop, joined with the others for
-// the same view (shell/platform/page_batch.h); any other script first sends what is waiting.
+// The first batch script of a turn of the main loop is sent at once: a lone reply (a call made
+// after the last one was answered) waits for nothing. Batch scripts that follow it within the
+// turn wait for its end, joined with the others for the same view (shell/platform/page_batch.h);
+// any other script first sends what is waiting, so the page sees every script in order.
 void GtkPlatform::evaluate_script(WebViewId webview, const std::string& script) {
   ViewRecord* view = find_view(webview);
   if (view == nullptr) return;
   if (add_to_batch(batches_, webview, script)) {
-    if (batch_size(batches_, webview) >= kBatchFlushSize) {
-      send_batch(webview);
-    } else if (!batches_.flush_asked) {
+    const bool first = !batches_.flush_asked;
+    if (first) {
       batches_.flush_asked = true;
-      // Queued behind whatever this turn has already made ready.
+      // Queued behind whatever this turn has already made ready; sends what has waited.
       post_main([alive = std::weak_ptr<int>(alive_), self = this] {
         if (alive.lock()) self->send_batches();
       });
     }
+    if (first || batch_size(batches_, webview) >= kBatchFlushSize) send_batch(webview);
     return;
   }
   send_batch(webview);
