@@ -589,7 +589,8 @@ def main():
     # 2. the page suite
     if "page" in args.only:
         config = {"rounds": 3 if args.quick else 31, "seq": 500,
-                  "big_rounds": 3 if args.quick else 5, "warm": 200, "conc": 200, "sizes": [10, 64],
+                  "big_rounds": 3 if args.quick else 5, "text_rounds": 3 if args.quick else 11,
+                  "warm": 200, "conc": 200, "sizes": [10, 64],
                   "message_sizes": [10]}
         print("page round trips and large bodies (%d rounds)..." % config["rounds"],
               file=sys.stderr, flush=True)
@@ -602,7 +603,8 @@ def main():
         if parts:
             config["parts"] = parts
         if os.environ.get("ORVEL_BENCH_ROUNDS"):
-            config["rounds"] = config["big_rounds"] = int(os.environ["ORVEL_BENCH_ROUNDS"])
+            config["rounds"] = config["big_rounds"] = config["text_rounds"] = \
+                int(os.environ["ORVEL_BENCH_ROUNDS"])
         # ORVEL_BENCH_VARIANTS=variant,variant keeps only those variants (a run under a profiler).
         variants = [v for v in os.environ.get("ORVEL_BENCH_VARIANTS", "").split(",") if v]
         if variants:

@@ -604,7 +604,7 @@
       await measure("message: " + mib + " MiB JSON array command -> page", "ms/transfer", {
         program: () => internals.invoke("bench_json", { n }),
         baseline: () => rawBig("json", n),
-      }, timed, config.big_rounds);
+      }, timed, config.text_rounds || config.big_rounds);
       await measure("message: " + mib + " MiB raw bytes command -> page", "ms/transfer", {
         program: () => internals.invoke("bench_bytes", { n }),
         baseline: () => rawBig("bytes", n),
@@ -618,7 +618,7 @@
         program: () => internals.invoke("bench_sink", jsonValue),
         baseline: () => rawSink(JSON.stringify(jsonValue)),
         page_serialised: () => rawSink(JSON.stringify(jsonValue, ipcReplacer)),
-      }, timed, config.big_rounds);
+      }, timed, config.text_rounds || config.big_rounds);
       await measure("message: " + mib + " MiB raw bytes page -> command", "ms/transfer", {
         program: () => internals.invoke("bench_sink", bytes),
         baseline: () => rawSink(JSON.stringify(Array.from(bytes))),
