@@ -429,8 +429,8 @@ VARIANTS = (("platform_echo", "echo through the program's platform layer"),
                          " the array of ids"),
             ("delivery_scripts", "the program's delivery scripts through its platform layer,"
                                  " without the emission's native work"),
-            ("page_serialised", "the bare sink given the text as the page scripts must write it:"
-                                " through the serialiser's replacer, or the bytes joined"))
+            ("page_serialised", "floor: the bare sink given the text as the page scripts must write"
+                                " it: through the serialiser's replacer, or the bytes joined"))
 
 
 VARIANT_LABELS = dict(VARIANTS, program="the program", baseline="the bare echo")
@@ -544,11 +544,14 @@ def main():
         # When the floor of a call on bare WebKit lies beyond the goal (the whole 95% interval of
         # its ratio to the bare echo), no program can meet it through WebKit: the program is then
         # held to the goal against that floor, measured in the same rounds.
+        # The floors: a small call as the protocol has any page make it; a large text written as
+        # the page scripts must write it.
+        floor = next((v for v in ("protocol_floor", "page_serialised") if v in s), None)
         beyond = None
-        if goal is not None and "protocol_floor" in s:
-            interval = median_interval([f / x for f, x in zip(s["protocol_floor"], s["baseline"])])
+        if goal is not None and floor is not None:
+            interval = median_interval([f / x for f, x in zip(s[floor], s["baseline"])])
             if interval is not None and not goal[1](interval[0]):
-                beyond = goal[1](ratio_median(s["program"], s["protocol_floor"]))
+                beyond = goal[1](ratio_median(s["program"], s[floor]))
         if r["unit"] in ("ms/call", "ms/transfer"):
             if beyond is None:
                 row(r["name"], "%.3f ms" % p, "%.3f ms" % b,
@@ -560,11 +563,10 @@ def main():
                 if variant in s:
                     row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,
                         round_ratios(s[variant], s["baseline"]))
-            if "protocol_floor" in s:
-                row("  (the program against that floor)", "%.3f ms" % p,
-                    "%.3f ms" % med(s["protocol_floor"]),
-                    round_ratios(s["program"], s["protocol_floor"]),
-                    text if beyond is not None else "", beyond)
+            if floor is not None:
+                row("  (the program against that floor)", "%.3f ms" % p, "%.3f ms" % med(s[floor]),
+                    round_ratios(s["program"], s[floor]), text if beyond is not None else "",
+                    beyond)
         else:
             row(r["name"], "%.0f MiB/s" % p, "%.0f MiB/s" % b,
                 round_ratios(s["program"], s["baseline"]), text, met)
