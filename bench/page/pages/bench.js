@@ -153,7 +153,8 @@
         if (ids[0] !== ids[1] && !floorCallbacks.has(ids[0]) && !floorCallbacks.has(ids[1])) return ids;
       }
     };
-    const floorReplacer = (_key, value) => {
+    // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
+    const ipcReplacer = (_key, value) => {
       if (value instanceof Map) return Object.fromEntries(value.entries());
       if (value instanceof Uint8Array) return Array.from(value);
       if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
@@ -172,7 +173,7 @@
       const err = ids[1];
       floorCallbacks.set(ok, (v) => { floorCallbacks.delete(ok); floorCallbacks.delete(err); resolve(v); });
       floorCallbacks.set(err, (v) => { floorCallbacks.delete(ok); floorCallbacks.delete(err); reject(v); });
-      send(cmd, ok, err, JSON.stringify(payload, floorReplacer));
+      send(cmd, ok, err, JSON.stringify(payload, ipcReplacer));
     });
     const floorScheme = () => floorCall("get_version", {}, (cmd, ok, err, body) => {
       fetch("benchraw://localhost/call/" + encodeURIComponent(cmd), {
@@ -542,16 +543,6 @@
       sunk = resolve;
       window.webkit.messageHandlers.benchsink.postMessage(text);
     });
-    // The replacer of the page scripts' serialiser (shell/scripts/js/payload.js).
-    const ipcReplacer = (_key, value) => {
-      if (value instanceof Map) return Object.fromEntries(value.entries());
-      if (value instanceof Uint8Array) return Array.from(value);
-      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-      if (value !== null && typeof value === "object" && "__ORVEL_TO_IPC_KEY__" in value) {
-        return value.__ORVEL_TO_IPC_KEY__();
-      }
-      return value;
-    };
     for (const mib of want("message_big") ? config.message_sizes || [] : []) {
       const n = mib * 1024 * 1024;
       const jsonValue = await internals.invoke("bench_json", { n });
