@@ -85,16 +85,18 @@ void evaluate_now(WebKitWebView* view, const std::string& script) {
 void GtkPlatform::evaluate_script(WebViewId webview, const std::string& script) {
   ViewRecord* view = find_view(webview);
   if (view == nullptr) return;
+  if (!batches_.flush_asked && batch_entries(script)) {
+    // Nothing waits while no flush is asked for: the script goes as it is.
+    batches_.flush_asked = true;
+    // Queued behind whatever this turn has already made ready; sends what has waited.
+    post_main([alive = std::weak_ptr<int>(alive_), self = this] {
+      if (alive.lock()) self->send_batches();
+    });
+    evaluate_now(view->view, script);
+    return;
+  }
   if (add_to_batch(batches_, webview, script)) {
-    const bool first = !batches_.flush_asked;
-    if (first) {
-      batches_.flush_asked = true;
-      // Queued behind whatever this turn has already made ready; sends what has waited.
-      post_main([alive = std::weak_ptr<int>(alive_), self = this] {
-        if (alive.lock()) self->send_batches();
-      });
-    }
-    if (first || batch_size(batches_, webview) >= kBatchFlushSize) send_batch(webview);
+    if (batch_size(batches_, webview) >= kBatchFlushSize) send_batch(webview);
     return;
   }
   send_batch(webview);
