@@ -621,4 +621,8 @@ const HeadlessPlatform::WebViewRecord* HeadlessPlatform::webview(WebViewId id) c
   return it == webviews_.end() ? nullptr : &it->second;
 }
 
+void HeadlessPlatform::forget_scripts(WebViewId id) {
+  if (auto it = webviews_.find(id); it != webviews_.end()) it->second.evaluated.clear();
+}
+
 }  // namespace orvel::platform

@@ -235,6 +235,8 @@ class HeadlessPlatform final : public Platform {
   const std::map<WebViewId, WebViewRecord>& webviews() const { return webviews_; }
   const WindowRecord* window(WindowId id) const;
   const WebViewRecord* webview(WebViewId id) const;
+  // Forgets the scripts evaluated in the web view so far (a long run keeps none).
+  void forget_scripts(WebViewId id);
   const std::optional<MenuDesc>& menu_bar() const { return menu_; }
   // The bar the window shows: its own, else the application's.
   const std::optional<MenuDesc>& menu_bar_of(WindowId window) const;
