@@ -1,7 +1,6 @@
 // The bridge's costs per call: reading each transport's wire form, writing reply scripts (with
-// a plain copy of the same size as the measure of memory speed), and one whole call through each
-// transport (reading, origin, key, access check with the program's table, routing, reply) on the
-// headless platform.
+// a plain copy of the same size as the measure of memory speed). Whole calls through either
+// transport are in bench/percall.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -154,66 +153,6 @@ void BM_CopyBaseline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CopyBaseline)->Arg(10 << 20);
-
-// A shell on the headless platform with the program's access table, one window and web view
-// named "main", a stub `plugin:fs|read_file` and the bridge installed.
-struct WholeCall {
-  platform::HeadlessPlatform platform;
-  std::shared_ptr<Shell> shell;
-  std::shared_ptr<CommandBridge> bridge;
-  WebViewId view = 0;
-
-  WholeCall() {
-    AppContext context;
-    context.settings.frontend.release_address =
-        Url::parse("https://front.test/tool/index.html").value();
-    context.access_authority = std::make_shared<AccessAuthority>(build_access_authority());
-    shell = std::make_shared<Shell>(platform, std::move(context), LaunchKey::from_text(kKey),
-                                    CommandList{});
-    shell->add_plugin(make_plugin(
-        "fs",
-        {{"read_file", RunMode::Main, [](CommandContext&) -> CommandResult { return Json(); }}}));
-    shell->start();
-    bridge = CommandBridge::install(*shell);
-    platform::WindowDesc ws;
-    ws.label = "main";
-    const auto window = platform.create_window(ws).value();
-    shell->add_window({window, "main"});
-    platform::WebViewDesc vs;
-    vs.label = "main";
-    view = platform.create_webview(window, vs).value();
-    shell->add_webview({view, "main", "main", window});
-  }
-};
-
-void BM_WholeSchemeCall(benchmark::State& state) {
-  WholeCall fixture;
-  const auto headers = scheme_headers();
-  const std::string body = R"({"path":"/tmp/a.txt"})";
-  for (auto _ : state) {
-    auto r = fixture.platform.inject_scheme_request(
-        fixture.view, "POST", "ipc://localhost/plugin%3Afs%7Cread_file", headers,
-        std::vector<std::uint8_t>(body.begin(), body.end()));
-    benchmark::DoNotOptimize(r->status());
-  }
-}
-BENCHMARK(BM_WholeSchemeCall);
-
-// The same call through the message transport, from the main frame of the front end's origin;
-// the reply script is handed to the headless platform, which keeps it.
-void BM_WholeMessageCall(benchmark::State& state) {
-  WholeCall fixture;
-  const std::string text =
-      std::string(
-          R"({"cmd":"plugin:fs|read_file","callback":11,"error":12,"payload":{"path":"/tmp/a.txt"},)") +
-      R"("options":{},"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fixture.platform.post_message(
-        "ipc", fixture.view, "https://front.test/tool/index.html", true, text));
-    fixture.platform.forget_scripts(fixture.view);
-  }
-}
-BENCHMARK(BM_WholeMessageCall);
 
 void BM_CheckJson(benchmark::State& state) {
   const std::string text = reply_text(static_cast<std::size_t>(state.range(0)));

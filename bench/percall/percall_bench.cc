@@ -1,7 +1,9 @@
 // One call through CommandBridge::handle_call on the headless platform, with the program's own
 // access tables and command handler: classification of the caller, the launch key, the access
 // check and routing, up to the answer handed to the transport (which here only counts it). Each
-// iteration also builds the parsed call, as a transport would.
+// iteration also builds the parsed call, as a transport would. And the same call whole through
+// each transport: read from its wire form, answered in its own (the message's reply script is
+// kept by the headless platform, which forgets it at once).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -85,5 +87,42 @@ BENCHMARK(BM_RemoteCallerRefused);
 
 void BM_GetVersion(benchmark::State& state) { bench().run(state, "get_version", kFrontend); }
 BENCHMARK(BM_GetVersion);
+
+void BM_WholeSchemeCall(benchmark::State& state) {
+  Bench& b = bench();
+  const platform::HeaderList headers = {{"Content-Type", "application/json"},
+                                        {"Orvel-Callback", "11"},
+                                        {"Orvel-Error", "12"},
+                                        {"Orvel-Invoke-Key", kKey},
+                                        {"Origin", "https://localhost:18643"}};
+  const std::string body = R"({"path":"/tmp/a.txt"})";
+  for (auto _ : state) {
+    auto r = b.platform.inject_scheme_request(b.view, "POST",
+                                              "ipc://localhost/plugin%3Afs%7Cread_file", headers,
+                                              std::vector<std::uint8_t>(body.begin(), body.end()));
+    if (r->status() != 200) {
+      state.SkipWithError("the call was not answered");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WholeSchemeCall);
+
+void BM_WholeMessageCall(benchmark::State& state) {
+  Bench& b = bench();
+  const std::string text =
+      std::string(R"({"cmd":"plugin:fs|read_file","callback":11,"error":12,)") +
+      R"("payload":{"path":"/tmp/a.txt"},"options":{},"__ORVEL_INVOKE_KEY__":")" + kKey + "\"}";
+  for (auto _ : state) {
+    b.platform.post_message("ipc", b.view, kFrontend, true, text);
+    const auto* view = b.platform.webview(b.view);
+    if (view == nullptr || view->evaluated.size() != 1) {
+      state.SkipWithError("the call was not answered");
+      break;
+    }
+    b.platform.forget_scripts(b.view);
+  }
+}
+BENCHMARK(BM_WholeMessageCall);
 
 }  // namespace
