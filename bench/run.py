@@ -652,6 +652,10 @@ def main():
         if os.path.exists(percall):
             print("per-call bridge cost...", file=sys.stderr, flush=True)
             for name, ns, _ in google_benchmark(percall, reps=reps):
+                if name.startswith("BM_Whole"):
+                    # The whole call with its transport's reading and answer: no goal of its own.
+                    row("per call, headless, with the transport: " + name, fmt_ns(ns), "", "")
+                    continue
                 row("per call, headless: " + name, fmt_ns(ns), "goal 1 µs", "%.2fx" % (ns / 1000),
                     "< 1 µs", ns < 1000)
         for rel, label in (("access/access_bench", "access"), ("url/bench_url", "url"),
