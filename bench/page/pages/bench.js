@@ -175,7 +175,7 @@
       floorCallbacks.set(err, (v) => { floorCallbacks.delete(ok); floorCallbacks.delete(err); reject(v); });
       send(cmd, ok, err, JSON.stringify(payload, ipcReplacer));
     });
-    const floorScheme = () => floorCall("get_version", {}, (cmd, ok, err, body) => {
+    const floorSchemeOf = (command, args) => () => floorCall(command, args, (cmd, ok, err, body) => {
       fetch("benchraw://localhost/call/" + encodeURIComponent(cmd), {
         method: "POST", body,
         headers: { ...transportHeaders, "Orvel-Callback": String(ok), "Orvel-Error": String(err) },
@@ -186,11 +186,13 @@
         return read.then((v) => floorRun(id, v));
       });
     });
-    const floorMessage = () => floorCall("get_version", {}, (cmd, ok, err, payload) => {
+    const floorMessageOf = (command, args) => () => floorCall(command, args, (cmd, ok, err, payload) => {
       window.webkit.messageHandlers.benchraw.postMessage('{"cmd":' + JSON.stringify(cmd) +
         ',"callback":' + ok + ',"error":' + err + ',"options":{"customProtocolIpcBlocked":true},"payload":' +
         payload + ',"__ORVEL_INVOKE_KEY__":"floor000000000000000"}');
     });
+    const floorScheme = floorSchemeOf("get_version", {});
+    const floorMessage = floorMessageOf("get_version", {});
     // The bridge itself, without `invoke` and the transport scripts: the request or message that
     // the transport would send, built here with the launch key that the benchmark program
     // hands out, answered into the page's callback table.
@@ -354,9 +356,13 @@
 
     // ---- a shell command against get_version and the echo: `plugin:path|join` should sit at
     // the same ratio to the echo as get_version.
-    const joinPaths = () => internals.invoke("plugin:path|join", { paths: ["a", "b"] });
+    const joinArgs = { paths: ["a", "b"] };
+    const joinPaths = () => internals.invoke("plugin:path|join", joinArgs);
     await check("path join", await joinPaths(), "a/b");
-    const shellScheme = { program: joinPaths, get_version: invokeVersion, baseline: schemeEcho("benchraw") };
+    const shellScheme = {
+      program: joinPaths, get_version: invokeVersion, baseline: schemeEcho("benchraw"),
+      protocol_floor: floorSchemeOf("plugin:path|join", joinArgs),
+    };
     if (want("scheme_shell")) {
       await measure("scheme: plugin:path|join, sequential", "ms/call", shellScheme,
         (call) => sequential(call, config.seq));
@@ -620,7 +626,10 @@
     // ---- the shell's commands on the message transport: path join against get_version and
     // the echo, and `image` `rgba` of the 1920x1080 image against the bare message answering
     // the same JSON array text.
-    const shellMessage = { program: joinPaths, get_version: invokeVersion, baseline: () => rawMessage("1.0.0") };
+    const shellMessage = {
+      program: joinPaths, get_version: invokeVersion, baseline: () => rawMessage("1.0.0"),
+      protocol_floor: floorMessageOf("plugin:path|join", joinArgs),
+    };
     if (want("message_shell")) {
       await measure("message: plugin:path|join, sequential", "ms/call", shellMessage,
         (call) => sequential(call, config.seq));
