@@ -1,5 +1,8 @@
 #include "shell/bridge/scheme_wire.h"
 
+#include <optional>
+#include <string>
+
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/text.h"
 #include "shell/support/base/ascii.h"
@@ -78,9 +81,16 @@ Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList
   auto origin = required_header(headers, "Origin", "missing Origin header",
                                 "Origin header value must be a string");
   if (!origin) return unexpected(std::move(origin).error());
-  auto caller = Url::parse(*origin);
-  if (!caller) return unexpected(std::string("Origin header is not a valid URL"));
-  call.caller = std::move(caller).value();
+  // A page sends the same Origin with every call: the last one read is kept, parsed.
+  thread_local std::string last_origin;
+  thread_local std::optional<Url> last_caller;
+  if (!last_caller || last_origin != *origin) {
+    auto caller = Url::parse(*origin);
+    if (!caller) return unexpected(std::string("Origin header is not a valid URL"));
+    last_caller = std::move(caller).value();
+    last_origin = *origin;
+  }
+  call.caller = *last_caller;
 
   auto ok = callback_header(headers, "Orvel-Callback", "missing Orvel-Callback header",
                             "Orvel callback header value must be a string",
@@ -97,7 +107,7 @@ Expected<ParsedCall> parse_post(std::string_view uri, const platform::HeaderList
   if (essence == kOctets) {
     call.body = std::move(body);
   } else if (essence == kJson) {
-    if (body.empty()) {
+    if (body.empty() || (body.size() == 2 && body[0] == '{' && body[1] == '}')) {
       call.body = Json::object();
     } else {
       auto value =

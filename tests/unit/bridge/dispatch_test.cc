@@ -239,6 +239,47 @@ TEST_F(BridgeTest, MessageWithoutAReadableFrameOriginIsDropped) {
   EXPECT_TRUE(taken_.empty());
 }
 
+// Calls from one frame are judged each by their own frame URL and origin, whatever came before:
+// the same URL with another origin, or with none that can be read, is judged afresh.
+TEST_F(BridgeTest, EachCallIsJudgedByItsOwnOrigin) {
+  const std::string text = message_text("download_file");
+  const std::string granted = std::string(kRun) + "21, null)";
+  const std::string refused =
+      std::string(kRun) + "22, \"Command download_file not allowed by ACL\")";
+  struct Post {
+    const char* origin;
+    const char* answer;  // nullptr: dropped, no reply
+  } posts[] = {{kFront, granted.c_str()},
+               {"not a url", nullptr},
+               {kFront, granted.c_str()},
+               {"null", refused.c_str()},
+               {kFront, granted.c_str()},
+               {"", nullptr},
+               {"https://other.test", refused.c_str()}};
+  for (const auto& p : posts) {
+    SCOPED_TRACE(p.origin);
+    const std::size_t before = scripts().size();
+    platform::ScriptMessage m{view_, kPage, true, text, p.origin};
+    ASSERT_TRUE(platform_.post_message("ipc", m));
+    if (p.answer == nullptr) {
+      EXPECT_EQ(scripts().size(), before);
+    } else {
+      ASSERT_EQ(scripts().size(), before + 1);
+      EXPECT_EQ(page_call(scripts().back()), p.answer);
+    }
+  }
+  // The scheme transport's Origin header the same way.
+  for (const auto& [origin, answer] :
+       {std::pair<const char*, const char*>{kFront, "null"},
+        {"/tool", "Origin header is not a valid URL"},
+        {kFront, "null"},
+        {"https://other.test", "\"Command download_file not allowed by ACL\""},
+        {kFront, "null"}}) {
+    SCOPED_TRACE(origin);
+    EXPECT_EQ(post("download_file", headers(origin), "{}")->response_text(), answer);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::test
 
