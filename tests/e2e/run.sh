@@ -113,13 +113,19 @@ fi
 
 # The system opener and the programs a page may name, replaced by recorders: each start is a
 # line of LAUNCH_LOG (name and arguments, tab-separated); xdg-open also writes one line per
-# argument to OPEN_LOG.
+# argument to OPEN_LOG. Recorders started together run side by side: each writes its lines
+# with one write, so that theirs do not interleave.
 mkdir -p "$WORK/bin"
 for name in xdg-open firefox google-chrome chromium gio gnome-open kde-open wslview; do
   cat >"$WORK/bin/$name" <<EOF
 #!/bin/sh
-{ printf '%s' "$name"; for a in "\$@"; do printf '\t%s' "\$a"; done; printf '\n'; } >>"$LAUNCH_LOG"
-[ "$name" = xdg-open ] && for a in "\$@"; do printf '%s\n' "\$a" >>"$OPEN_LOG"; done
+tab=\$(printf '\t')
+line="$name"
+args=""
+for a in "\$@"; do line="\$line\$tab\$a"; args="\$args\$a
+"; done
+printf '%s\n' "\$line" >>"$LAUNCH_LOG"
+[ "$name" = xdg-open ] && [ \$# -gt 0 ] && printf '%s' "\$args" >>"$OPEN_LOG"
 exit 0
 EOF
   chmod +x "$WORK/bin/$name"
