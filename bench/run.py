@@ -553,12 +553,10 @@ def main():
             if interval is not None and not goal[1](interval[0]):
                 beyond = goal[1](ratio_median(s["program"], s[floor]))
         if r["unit"] in ("ms/call", "ms/transfer"):
-            if beyond is None:
-                row(r["name"], "%.3f ms" % p, "%.3f ms" % b,
-                    round_ratios(s["program"], s["baseline"]), text, met)
-            else:
-                row(r["name"], "%.3f ms" % p, "%.3f ms" % b,
-                    round_ratios(s["program"], s["baseline"]), text + ", floor beyond it")
+            # Beyond its floor, the row's verdict is the one against the floor, given below.
+            head = (text, met) if beyond is None else (text + ", floor beyond it", None)
+            row(r["name"], "%.3f ms" % p, "%.3f ms" % b, round_ratios(s["program"], s["baseline"]),
+                *head)
             for variant, label in VARIANTS:
                 if variant in s:
                     row("  (" + label + ")", "%.3f ms" % med(s[variant]), "%.3f ms" % b,

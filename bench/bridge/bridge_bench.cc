@@ -6,14 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "context/access/access_tables.h"
-#include "shell/access/authority.h"
-#include "shell/bridge/command_bridge.h"
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/scheme_wire.h"
-#include "shell/core/shell.h"
-#include "shell/platform/headless/headless_platform.h"
 
 namespace {
 
