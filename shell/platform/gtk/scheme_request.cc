@@ -4,6 +4,7 @@
 
 #include "shell/platform/gtk/body_reader.h"
 #include "shell/platform/gtk/main_thread.h"
+#include "shell/platform/gtk/ready_stream.h"
 #include "shell/support/base/ascii.h"
 
 namespace orvel::platform::gtk {
@@ -114,7 +115,7 @@ void GtkSchemeRequest::deliver(int status, HeaderList headers, std::vector<std::
       owned->data(), owned->size(),
       [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
   const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  GObjectPtr<GInputStream> stream(ready_stream_new(bytes));
   g_bytes_unref(bytes);
 
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
