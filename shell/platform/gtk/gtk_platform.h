@@ -201,6 +201,8 @@ class GtkPlatform final : public Platform {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the platform
   std::multimap<WebViewId, GtkWidget*> page_widgets_;      // open dialogs and context menus
   PendingBatches batches_;  // batch scripts waiting for the end of this main-loop turn
+  // The main-loop turn that last sent a batch script at once.
+  std::uint64_t batch_turn_ = UINT64_MAX;
   bool theme_watched_ = false;
 };
 

@@ -79,23 +79,28 @@ void evaluate_now(WebKitWebView* view, const std::string& script) {
 }  // namespace
 
 // The first batch script of a turn of the main loop is sent at once: a lone reply (a call made
-// after the last one was answered) waits for nothing. Batch scripts that follow it within the
-// turn wait for its end, joined with the others for the same view (shell/platform/page_batch.h);
-// any other script first sends what is waiting, so the page sees every script in order.
+// after the last one was answered) waits for nothing, and costs the loop no further turn. Batch
+// scripts that follow it within the turn wait for its end, joined with the others for the same
+// view (shell/platform/page_batch.h); any other script first sends what is waiting, so the page
+// sees every script in order.
 void GtkPlatform::evaluate_script(WebViewId webview, const std::string& script) {
   ViewRecord* view = find_view(webview);
   if (view == nullptr) return;
-  if (!batches_.flush_asked && batch_entries(script)) {
+  const std::uint64_t turn = main_loop_turn();
+  if (!batches_.flush_asked && batch_turn_ != turn && batch_entries(script)) {
     // Nothing waits while no flush is asked for: the script goes as it is.
-    batches_.flush_asked = true;
-    // Queued behind whatever this turn has already made ready; sends what has waited.
-    post_main([alive = std::weak_ptr<int>(alive_), self = this] {
-      if (alive.lock()) self->send_batches();
-    });
+    batch_turn_ = turn;
     evaluate_now(view->view, script);
     return;
   }
   if (add_to_batch(batches_, webview, script)) {
+    if (!batches_.flush_asked) {
+      batches_.flush_asked = true;
+      // Queued behind whatever this turn has already made ready; sends what has waited.
+      post_main([alive = std::weak_ptr<int>(alive_), self = this] {
+        if (alive.lock()) self->send_batches();
+      });
+    }
     if (batch_size(batches_, webview) >= kBatchFlushSize) send_batch(webview);
     return;
   }
