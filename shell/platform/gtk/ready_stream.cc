@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-// GObject's type macros cast between function types.
-#pragma GCC diagnostic ignored "-Wcast-function-type"
-
 namespace {
 
 struct ReadyStream {
