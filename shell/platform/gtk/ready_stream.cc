@@ -5,23 +5,24 @@
 
 namespace {
 
-struct ReadyStream {
+// The two GObject types are registered under their struct names, which are process-wide.
+struct OrvelReadyStream {
   GInputStream parent;
   GBytes* bytes;
   gsize offset;
 };
-struct ReadyStreamClass {
+struct OrvelReadyStreamClass {
   GInputStreamClass parent_class;
 };
 
 // The result of a read completed at once: the stream, the caller's data and the count.
-struct ReadyRead {
+struct OrvelReadyRead {
   GObject parent;
   GObject* source;
   gpointer user_data;
   gssize count;
 };
-struct ReadyReadClass {
+struct OrvelReadyReadClass {
   GObjectClass parent_class;
 };
 
@@ -29,21 +30,21 @@ GType ready_stream_get_type();
 GType ready_read_get_type();
 void ready_read_result_init(GAsyncResultIface* iface);
 
-G_DEFINE_TYPE(ReadyStream, ready_stream, G_TYPE_INPUT_STREAM)
-G_DEFINE_TYPE_WITH_CODE(ReadyRead, ready_read, G_TYPE_OBJECT,
+G_DEFINE_TYPE(OrvelReadyStream, ready_stream, G_TYPE_INPUT_STREAM)
+G_DEFINE_TYPE_WITH_CODE(OrvelReadyRead, ready_read, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(G_TYPE_ASYNC_RESULT, ready_read_result_init))
 
-ReadyStream* as_stream(gpointer p) {
-  return G_TYPE_CHECK_INSTANCE_CAST(p, ready_stream_get_type(), ReadyStream);
+OrvelReadyStream* as_stream(gpointer p) {
+  return G_TYPE_CHECK_INSTANCE_CAST(p, ready_stream_get_type(), OrvelReadyStream);
 }
-ReadyRead* as_read(gpointer p) {
-  return G_TYPE_CHECK_INSTANCE_CAST(p, ready_read_get_type(), ReadyRead);
+OrvelReadyRead* as_read(gpointer p) {
+  return G_TYPE_CHECK_INSTANCE_CAST(p, ready_read_get_type(), OrvelReadyRead);
 }
 
-gsize remaining(const ReadyStream* s) { return g_bytes_get_size(s->bytes) - s->offset; }
+gsize remaining(const OrvelReadyStream* s) { return g_bytes_get_size(s->bytes) - s->offset; }
 
 // Copies up to `count` of the bytes left and moves past them.
-gssize take(ReadyStream* s, void* buffer, gsize count) {
+gssize take(OrvelReadyStream* s, void* buffer, gsize count) {
   const gsize n = std::min(count, remaining(s));
   if (n > 0) {
     const auto* data = static_cast<const guint8*>(g_bytes_get_data(s->bytes, nullptr));
@@ -62,7 +63,7 @@ gssize stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable
 void stream_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
                        GCancellable* cancellable, GAsyncReadyCallback callback,
                        gpointer user_data) {
-  ReadyStream* s = as_stream(stream);
+  OrvelReadyStream* s = as_stream(stream);
   const bool cancelled = g_cancellable_is_cancelled(cancellable);
   if (!cancelled && remaining(s) <= count) {
     // The rest of the bytes, or the end: completed now.
@@ -90,7 +91,7 @@ void stream_finalize(GObject* object) {
   G_OBJECT_CLASS(ready_stream_parent_class)->finalize(object);
 }
 
-void ready_stream_class_init(ReadyStreamClass* klass) {
+void ready_stream_class_init(OrvelReadyStreamClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = stream_finalize;
   auto* input = G_INPUT_STREAM_CLASS(klass);
   input->read_fn = stream_read;
@@ -98,7 +99,7 @@ void ready_stream_class_init(ReadyStreamClass* klass) {
   input->read_finish = stream_read_finish;
 }
 
-void ready_stream_init(ReadyStream* s) {
+void ready_stream_init(OrvelReadyStream* s) {
   s->bytes = nullptr;
   s->offset = 0;
 }
@@ -108,11 +109,11 @@ void read_finalize(GObject* object) {
   G_OBJECT_CLASS(ready_read_parent_class)->finalize(object);
 }
 
-void ready_read_class_init(ReadyReadClass* klass) {
+void ready_read_class_init(OrvelReadyReadClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = read_finalize;
 }
 
-void ready_read_init(ReadyRead* r) {
+void ready_read_init(OrvelReadyRead* r) {
   r->source = nullptr;
   r->user_data = nullptr;
   r->count = 0;
@@ -136,7 +137,7 @@ void ready_read_result_init(GAsyncResultIface* iface) {
 namespace orvel::platform::gtk {
 
 GInputStream* ready_stream_new(GBytes* bytes) {
-  ReadyStream* s = as_stream(g_object_new(ready_stream_get_type(), nullptr));
+  OrvelReadyStream* s = as_stream(g_object_new(ready_stream_get_type(), nullptr));
   s->bytes = g_bytes_ref(bytes);
   return G_INPUT_STREAM(s);
 }
