@@ -590,7 +590,7 @@ def main():
     if "page" in args.only:
         config = {"rounds": 3 if args.quick else 31, "seq": 500,
                   "big_rounds": 3 if args.quick else 5, "text_rounds": 3 if args.quick else 31,
-                  "warm": 200, "conc": 200, "sizes": [10, 64],
+                  "warm": 200, "conc": 200, "slice": 50, "sizes": [10, 64],
                   "message_sizes": [10]}
         print("page round trips and large bodies (%d rounds)..." % config["rounds"],
               file=sys.stderr, flush=True)
@@ -627,7 +627,7 @@ def main():
     if "files" in args.only:
         mib = 256
         print("read_file and write_file of %d MiB..." % mib, file=sys.stderr, flush=True)
-        results, _, _ = file_suite([host], mib, 3 if args.quick else 5, 600)
+        results, _, _ = file_suite([host], mib, 3 if args.quick else 9, 600)
         for r in results:
             page_rows(r)
         # The memory of each command, and of the bare scheme handler moving the same bytes, in

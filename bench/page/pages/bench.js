@@ -233,8 +233,8 @@
       return (performance.now() - t0) / n;
     }
     // Batches of n concurrent calls, one batch after the other, for a total of config.seq.
-    async function concurrent(call, n) {
-      const batches = Math.max(1, Math.round(config.seq / n));
+    const batchesOf = (n) => Math.max(1, Math.round(config.seq / n));
+    async function concurrent(call, n, batches = batchesOf(n)) {
       const t0 = performance.now();
       for (let b = 0; b < batches; b++) {
         const all = [];
@@ -255,6 +255,33 @@
       }
       await report({ kind: "result", name, unit, samples });
     }
+    // A measure of many small calls, timed in slices: within a round the variants take turns
+    // slice by slice (in an order that alternates from slice to slice), so that a change in
+    // the machine's load during the round falls on every variant alike rather than on the one
+    // whose turn it was. `slice(variant)` times one slice and gives its time per call; every
+    // slice of a measure makes the same number of calls, so a round's sample is their mean.
+    async function measureSlices(name, variants, slice, slices, rounds = config.rounds) {
+      const samples = {};
+      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
+      for (const v of names) samples[v] = [];
+      for (let round = 0; round < rounds; round++) {
+        const spent = {};
+        for (const v of names) spent[v] = 0;
+        for (let s = 0; s < slices; s++) {
+          const order = (round * slices + s) % 2 ? names.slice().reverse() : names;
+          for (const v of order) spent[v] += await slice(variants[v]);
+        }
+        for (const v of names) samples[v].push(spent[v] / slices);
+      }
+      await report({ kind: "result", name, unit: "ms/call", samples });
+    }
+    // config.seq calls one after the other per variant and round, in slices of config.slice.
+    const measureSequential = (name, variants) =>
+      measureSlices(name, variants, (call) => sequential(call, config.slice),
+        Math.max(1, Math.round(config.seq / config.slice)));
+    // Batches of config.conc calls started at once, a slice being one batch.
+    const measureConcurrent = (name, variants) =>
+      measureSlices(name, variants, (call) => concurrent(call, config.conc, 1), batchesOf(config.conc));
     // The CPU time that each process of the program spends per call of each variant (the
     // runner reads it from /proc around a run of n calls): where a variant's extra time goes,
     // and whether it is work at all or waiting. Median of three runs, microseconds.
@@ -280,10 +307,8 @@
     // concurrent calls, then each process's CPU time per call.
     async function smallCalls(transport, variants) {
       for (const call of Object.values(variants)) await sequential(call, config.warm);
-      await measure(transport + ": get_version, sequential", "ms/call", variants,
-        (call) => sequential(call, config.seq));
-      await measure(transport + ": get_version, " + config.conc + " concurrent", "ms/call", variants,
-        (call) => concurrent(call, config.conc));
+      await measureSequential(transport + ": get_version, sequential", variants);
+      await measureConcurrent(transport + ": get_version, " + config.conc + " concurrent", variants);
       await cpuPerCall(transport + ": get_version, sequential", variants, sequential, config.seq);
     }
     async function check(what, value, expected) {
@@ -364,8 +389,7 @@
       protocol_floor: floorSchemeOf("plugin:path|join", joinArgs),
     };
     if (want("scheme_shell")) {
-      await measure("scheme: plugin:path|join, sequential", "ms/call", shellScheme,
-        (call) => sequential(call, config.seq));
+      await measureSequential("scheme: plugin:path|join, sequential", shellScheme);
     }
 
     // ---- `image` `rgba` of a 1920x1080 image (8 MiB of pixels as a JSON array) against the
@@ -514,10 +538,8 @@
       await check("reply with two arguments", await forms.program(), "1.0.0");
       await check("reply by the same script", await forms.same_script(), "1.0.0");
       for (const call of Object.values(forms)) await sequential(call, config.warm);
-      await measure("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, sequential (no program)", "ms/call", forms,
-        (call) => sequential(call, config.seq));
-      await measure("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, " + config.conc + " concurrent (no program)", "ms/call", forms,
-        (call) => concurrent(call, config.conc));
+      await measureSequential("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, sequential (no program)", forms);
+      await measureConcurrent("message: bare echo answered by a call with two arguments as the bridge's reply, against one JSON argument, " + config.conc + " concurrent (no program)", forms);
     }
     const smallMessage = {
       program: invokeVersion,
@@ -631,8 +653,7 @@
       protocol_floor: floorMessageOf("plugin:path|join", joinArgs),
     };
     if (want("message_shell")) {
-      await measure("message: plugin:path|join, sequential", "ms/call", shellMessage,
-        (call) => sequential(call, config.seq));
+      await measureSequential("message: plugin:path|join, sequential", shellMessage);
       await check("image rgba by message", (await imageRgba()).length, pixelCount);
       await check("raw json by message", (await rawBig("bytes", pixelCount)).length, pixelCount);
       await measure("message: image rgba 1920x1080", "ms/call",
