@@ -27,6 +27,14 @@
 // first document only when the frame's initial about:blank document gives way to a document of
 // the same origin, whose URL differs anyway.
 //
+// Each call reaches the function with its argument wrapped in the frame's JSCContext. When
+// nothing else holds that wrapper, JavaScriptCore's GLib API makes one for the call and drops it
+// after, and JavaScriptCore takes the drop of a context for an abandoned object graph and hastens
+// a full garbage collection: under a steady stream of posts every collection of the page's heap
+// was a full one, where young-generation ones would have done. So each function holds its
+// context while posts keep coming and lets it go after one to two seconds without one; holding
+// it keeps the frame's window object alive, for at most that long after the frame's last post.
+//
 // Runs in the web process, on its main thread.
 
 #pragma GCC diagnostic push
@@ -50,10 +58,41 @@ struct FrameBinding {
   WebKitFrame* frame;  // one reference, dropped with the function
   gchar* origin = nullptr;
   gchar* origin_url = nullptr;
+  JSCContext* context = nullptr;  // held while posts keep coming
+  guint context_timer = 0;
+  bool posted = false;  // since the timer's last tick
 };
+
+void release_context(FrameBinding* binding) {
+  if (binding->context_timer != 0) g_source_remove(binding->context_timer);
+  binding->context_timer = 0;
+  if (binding->context != nullptr) g_object_unref(binding->context);
+  binding->context = nullptr;
+}
+
+// Once a second while the context is held: lets it go when no post came since the last tick.
+gboolean context_tick(gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  if (binding->posted) {
+    binding->posted = false;
+    return G_SOURCE_CONTINUE;
+  }
+  binding->context_timer = 0;
+  release_context(binding);
+  return G_SOURCE_REMOVE;
+}
+
+void hold_context(FrameBinding* binding, JSCValue* argument) {
+  binding->posted = true;
+  if (binding->context != nullptr || argument == nullptr) return;
+  binding->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(argument)));
+  binding->posted = false;
+  binding->context_timer = g_timeout_add_seconds(1, context_tick, binding);
+}
 
 void drop_binding(gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
+  release_context(binding);
   g_object_unref(binding->frame);
   g_free(binding->origin);
   g_free(binding->origin_url);
@@ -103,6 +142,7 @@ void post(JSCValue* argument, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
   if (page == nullptr) return;
+  hold_context(binding, argument);
   // The text's UTF-8 form is handed to the message as it is: a large text is copied once more
   // anyway, when the message is written out for the UI process.
   GVariant* text = nullptr;

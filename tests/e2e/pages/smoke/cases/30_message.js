@@ -57,3 +57,25 @@ e2e.add("message_with_lone_surrogate_has_no_text", async () => {
   const reply = await answered;
   e2e.eq([reply.text, reply.main_frame], [null, true], "reply");
 });
+
+// Each frame's function holds its JavaScript context while posts keep coming and lets it go
+// after a second or two without one: posts after such a quiet spell are handled as before, also
+// after a frame that posted has been removed in the meantime.
+e2e.add("message_after_a_quiet_spell", async () => {
+  const frame = await loadRemoteFrame();
+  const id = smokeNextId();
+  const answered = new Promise((resolve) => window.__smoke_waiters.set(id, resolve));
+  frame.contentWindow.postMessage({ id }, "*");
+  e2e.eq((await e2e.withTimeout(answered, 5000, "frame reply")).main_frame, false, "frame");
+  await smokePost("echo", "before");
+  frame.remove();
+  await new Promise((resolve) => setTimeout(resolve, 2500));
+  const reply = await smokePost("echo", "after");
+  e2e.eq([reply.main_frame, JSON.parse(reply.text).arg], [true, "after"], "reply");
+  const again = await loadRemoteFrame();
+  const next = smokeNextId();
+  const fromFrame = new Promise((resolve) => window.__smoke_waiters.set(next, resolve));
+  again.contentWindow.postMessage({ id: next }, "*");
+  e2e.eq((await e2e.withTimeout(fromFrame, 5000, "frame reply")).main_frame, false, "new frame");
+  again.remove();
+});
