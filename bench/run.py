@@ -6,8 +6,9 @@
 Must run under an X server (run.sh starts Xvfb). Every figure is a median over repeated runs,
 held against a baseline measured in the same run; the ratio is program / baseline for times
 and memory, and program / baseline for throughputs (higher is better there). For the page
-measures the ratio is taken per round (the variants of a round run back to back) and given as
-the median of the rounds' ratios with their quartiles.
+measures the ratio is taken per round (the variants of a round run back to back; the small
+calls' in slices that the variants take in turn) and given as the median of the rounds' ratios
+with their quartiles.
 
 1. start-up and memory: the program ("沃恩剪映小助手" built for https://localhost:PORT) and
    bench_minimal_webview, started in turn; start-up is the wall-clock time from just before the

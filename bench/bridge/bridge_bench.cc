@@ -9,6 +9,7 @@
 #include "shell/bridge/json_reader.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/scheme_wire.h"
+#include "shell/support/base/utf8.h"
 
 namespace {
 
@@ -155,6 +156,30 @@ void BM_CheckJson(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CheckJson)->Arg(1 << 20)->Arg(10 << 20);
+
+// The UTF-8 check every message text gets before it is read: a 10 MiB message, against the
+// same check made a byte at a time.
+void BM_CheckUtf8(benchmark::State& state) {
+  const std::string text = large_message(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(is_utf8(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckUtf8)->Arg(10 << 20);
+
+void BM_CheckUtf8ByteByByte(benchmark::State& state) {
+  const std::string text = large_message(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    bool valid = true;
+    for (std::size_t i = 0; i < text.size() && valid;) {
+      const std::size_t n = utf8_sequence_length(text, i);
+      valid = n != 0;
+      i += n;
+    }
+    benchmark::DoNotOptimize(valid);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckUtf8ByteByByte)->Arg(10 << 20);
 
 void BM_ScriptValue(benchmark::State& state) {
   const std::string text = reply_text(static_cast<std::size_t>(state.range(0)));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,11 +45,22 @@ inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i,
   return need + 1;
 }
 
+// Runs of ASCII are passed over eight bytes at a time: most texts checked here (the page's
+// JSON messages, paths) are mostly or wholly ASCII, and a 10 MiB message was checked a byte
+// at a time on the main thread.
 inline bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8_sequence_length(text, i);
-    if (n == 0) return false;
-    i += n;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    std::uint64_t word;
+    while (i + sizeof word <= n) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += sizeof word;
+    }
+    if (i == n) break;
+    const std::size_t length = utf8_sequence_length(text, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

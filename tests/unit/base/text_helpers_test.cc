@@ -173,6 +173,29 @@ TEST(Utf8, WellFormedAndLossy) {
   }
 }
 
+// A long run of ASCII is passed over a word at a time: a fault or a character anywhere in it, at
+// every offset from a word's start, is found as a byte-at-a-time reading finds it.
+TEST(Utf8, WellFormedAtEveryOffsetOfAnAsciiRun) {
+  struct Insert {
+    std::string bytes;
+    bool valid;
+  };
+  const Insert inserts[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\x80", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false},
+  };
+  for (const Insert& insert : inserts) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      std::string text(24, 'a');
+      text.insert(at, insert.bytes);
+      EXPECT_EQ(is_utf8(text), insert.valid) << testing::PrintToString(text);
+      EXPECT_EQ(is_utf8(text.substr(0, at + insert.bytes.size())), insert.valid) << at;
+    }
+  }
+  EXPECT_TRUE(is_utf8(std::string(1000, 'x')));
+  EXPECT_FALSE(is_utf8(std::string(1000, 'x') + "\xC3"));
+}
+
 TEST(Utf8, DecodesCodePointsAndStepsOverBadBytes) {
   const std::string text = "a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80\xC0z";
   std::vector<std::optional<std::uint32_t>> seen;
