@@ -590,7 +590,7 @@ def main():
     # 2. the page suite
     if "page" in args.only:
         config = {"rounds": 3 if args.quick else 31, "seq": 500,
-                  "big_rounds": 3 if args.quick else 5, "text_rounds": 3 if args.quick else 31,
+                  "big_rounds": 3 if args.quick else 9, "text_rounds": 3 if args.quick else 31,
                   "warm": 200, "conc": 200, "slice": 50, "sizes": [10, 64],
                   "message_sizes": [10]}
         print("page round trips and large bodies (%d rounds)..." % config["rounds"],
