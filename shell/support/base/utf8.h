@@ -46,8 +46,8 @@ inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i,
 }
 
 // Runs of ASCII are passed over eight bytes at a time: most texts checked here (the page's
-// JSON messages, paths) are mostly or wholly ASCII, and a 10 MiB message was checked a byte
-// at a time on the main thread.
+// JSON messages, paths) are mostly or wholly ASCII, and a message of many megabytes is checked
+// on the main thread before it is read.
 inline bool is_utf8(std::string_view text) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
