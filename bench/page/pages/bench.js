@@ -284,21 +284,26 @@
       measureSlices(name, variants, (call) => concurrent(call, config.conc, 1), batchesOf(config.conc));
     // The CPU time that each process of the program spends per call of each variant (the
     // runner reads it from /proc around a run of n calls): where a variant's extra time goes,
-    // and whether it is work at all or waiting. Median of three runs, microseconds.
+    // and whether it is work at all or waiting. Median of three runs, microseconds. The
+    // variants take turns run by run: work the engine has left over from the measures before
+    // (a collection of their garbage) falls into the first run made, and the median drops it.
     async function cpuPerCall(name, variants, run, n) {
       const cpu = async () => (await fetch("/cpu")).json();
       const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
-      const costs = {};
-      for (const v of names) {
-        const runs = { ui: [], web: [], network: [] };
-        for (let i = 0; i < 3; i++) {
+      const runs = {};
+      for (const v of names) runs[v] = { ui: [], web: [], network: [] };
+      for (let i = 0; i < 3; i++) {
+        for (const v of names) {
           const before = await cpu();
           await run(variants[v], n);
           const after = await cpu();
-          for (const k of Object.keys(runs)) runs[k].push((after[k] - before[k]) / n / 1000);
+          for (const k of Object.keys(runs[v])) runs[v][k].push((after[k] - before[k]) / n / 1000);
         }
-        const median = (a) => a.sort((x, y) => x - y)[1];
-        costs[v] = { ui: median(runs.ui), web: median(runs.web), network: median(runs.network) };
+      }
+      const median = (a) => a.sort((x, y) => x - y)[1];
+      const costs = {};
+      for (const v of names) {
+        costs[v] = { ui: median(runs[v].ui), web: median(runs[v].web), network: median(runs[v].network) };
       }
       await report({ kind: "cpu", name, costs });
     }
