@@ -232,9 +232,10 @@
       for (let i = 0; i < n; i++) await call();
       return (performance.now() - t0) / n;
     }
+    // How many parts of n calls make config.seq calls.
+    const partsOf = (n) => Math.max(1, Math.round(config.seq / n));
     // Batches of n concurrent calls, one batch after the other, for a total of config.seq.
-    const batchesOf = (n) => Math.max(1, Math.round(config.seq / n));
-    async function concurrent(call, n, batches = batchesOf(n)) {
+    async function concurrent(call, n, batches = partsOf(n)) {
       const t0 = performance.now();
       for (let b = 0; b < batches; b++) {
         const all = [];
@@ -243,45 +244,39 @@
       }
       return (performance.now() - t0) / (n * batches);
     }
-    // One measure: each variant once per round; `run(variant)` gives one sample.
-    async function measure(name, unit, variants, run, rounds = config.rounds) {
+    // The variants a measure runs: config.variants, when given, keeps only those (a run under a
+    // profiler).
+    const measured = (variants) =>
+      Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
+    // One measure, in rounds: each variant runs `slices` slices a round, the variants taking
+    // turns slice by slice (in an order that alternates from slice to slice), so that a change
+    // in the machine's load during the round falls on every variant alike rather than on the
+    // one whose turn it was. `run(variant)` gives one slice's figure; every slice of a measure
+    // is the same work, so a round's sample is their mean. With one slice a round, each variant
+    // runs once per round and its figure is the round's sample.
+    async function measure(name, unit, variants, run, rounds = config.rounds, slices = 1) {
+      const names = measured(variants);
       const samples = {};
-      // config.variants, when given, keeps only those variants (a run under a profiler).
-      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
-      for (const v of names) samples[v] = [];
-      for (let round = 0; round < rounds; round++) {
-        const order = round % 2 ? names.slice().reverse() : names;
-        for (const v of order) samples[v].push(await run(variants[v]));
-      }
-      await report({ kind: "result", name, unit, samples });
-    }
-    // A measure of many small calls, timed in slices: within a round the variants take turns
-    // slice by slice (in an order that alternates from slice to slice), so that a change in
-    // the machine's load during the round falls on every variant alike rather than on the one
-    // whose turn it was. `slice(variant)` times one slice and gives its time per call; every
-    // slice of a measure makes the same number of calls, so a round's sample is their mean.
-    async function measureSlices(name, variants, slice, slices, rounds = config.rounds) {
-      const samples = {};
-      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
       for (const v of names) samples[v] = [];
       for (let round = 0; round < rounds; round++) {
         const spent = {};
         for (const v of names) spent[v] = 0;
         for (let s = 0; s < slices; s++) {
           const order = (round * slices + s) % 2 ? names.slice().reverse() : names;
-          for (const v of order) spent[v] += await slice(variants[v]);
+          for (const v of order) spent[v] += await run(variants[v]);
         }
         for (const v of names) samples[v].push(spent[v] / slices);
       }
-      await report({ kind: "result", name, unit: "ms/call", samples });
+      await report({ kind: "result", name, unit, samples });
     }
     // config.seq calls one after the other per variant and round, in slices of config.slice.
     const measureSequential = (name, variants) =>
-      measureSlices(name, variants, (call) => sequential(call, config.slice),
-        Math.max(1, Math.round(config.seq / config.slice)));
+      measure(name, "ms/call", variants, (call) => sequential(call, config.slice), config.rounds,
+        partsOf(config.slice));
     // Batches of config.conc calls started at once, a slice being one batch.
     const measureConcurrent = (name, variants) =>
-      measureSlices(name, variants, (call) => concurrent(call, config.conc, 1), batchesOf(config.conc));
+      measure(name, "ms/call", variants, (call) => concurrent(call, config.conc, 1), config.rounds,
+        partsOf(config.conc));
     // The CPU time that each process of the program spends per call of each variant (the
     // runner reads it from /proc around a run of n calls): where a variant's extra time goes,
     // and whether it is work at all or waiting. Median of three runs, microseconds. The
@@ -289,7 +284,7 @@
     // (a collection of their garbage) falls into the first run made, and the median drops it.
     async function cpuPerCall(name, variants, run, n) {
       const cpu = async () => (await fetch("/cpu")).json();
-      const names = Object.keys(variants).filter((v) => !config.variants || config.variants.includes(v));
+      const names = measured(variants);
       const runs = {};
       for (const v of names) runs[v] = { ui: [], web: [], network: [] };
       for (let i = 0; i < 3; i++) {
